@@ -1,0 +1,22 @@
+#pragma once
+// The companion's commands. Each returns the process exit status.
+#include <iosfwd>
+#include <string>
+
+namespace gon::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the evaluation failed
+inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
+
+// Prints the calculation script, one line and "\n" each.
+int ScriptCommand(std::ostream& out);
+
+// Evaluates the built-in script (file empty), standard input (file "-") or FILE, printing
+// the result lines; on a failure, the displayed message as the last line on `err`.
+int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err);
+
+// Formats the 80-bit values read from `in` (file descriptor), one per line, streaming.
+int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err);
+
+}  // namespace gon::cli

@@ -1,0 +1,32 @@
+#pragma once
+// The script evaluator: reads the lines at positions 5 to 6087 of a script, interprets the
+// product and root lines over a fresh table of extended values, and appends one result line
+// per root line and the closing x-coordinate line.
+#include <string>
+#include <string_view>
+
+#include "extended.hpp"
+
+namespace gon {
+
+// Lines by position, as a list box gives them. A position past the last line throws
+// EStringListError("List index out of bounds (<position>)").
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual std::string Line(int position) = 0;
+};
+
+// Where result lines go. Append may throw (EOutOfResources for a list that refuses a line).
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void Clear() = 0;
+  // `shown` is the value whose text ends the line (for the x-coordinate line, the halved value).
+  virtual void Append(const std::string& line, Extended shown) = 0;
+};
+
+// One evaluation. Throws the failures of failures.hpp; lines appended before a failure stay.
+void Evaluate(LineSource& script, LineSink& results);
+
+}  // namespace gon

@@ -1,0 +1,16 @@
+#pragma once
+// The 6093-line calculation script for vertex 8192 of the 65537-gon.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gon {
+
+inline constexpr int kScriptLineCount = 6093;
+inline constexpr std::int32_t kVertex = 8192;
+
+// Node of level 15 whose period is 2 cos(2 pi vertex / 65537).
+std::int32_t TargetNode(std::int32_t vertex = kVertex);
+std::vector<std::string> BuildCalculationScript();
+
+}  // namespace gon
