@@ -1,1 +1,122 @@
-// placeholder: being written
+#include "product_expression.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "period_tree.hpp"
+
+namespace gon {
+namespace {
+
+constexpr std::int32_t kGroupOrder = kPrime - 1;  // 65536 residues 1..65536
+
+void Require(bool fact, const char* what) {
+  if (!fact) throw std::logic_error(std::string("product expressions: ") + what);
+}
+
+void CheckLevel(int level) {
+  if (level < 0 || level >= kSourceLevels) {
+    throw std::out_of_range("product expressions: level " + std::to_string(level) +
+                            " has no children that are periods");
+  }
+}
+
+}  // namespace
+
+ProductTables::ProductTables()
+    : powers_(static_cast<std::size_t>(kGroupOrder)), logs_(static_cast<std::size_t>(kPrime), -1) {
+  // Powers of 3; a residue met twice before the cycle closes means 3 is no primitive root.
+  std::int64_t x = 1;
+  for (std::int32_t e = 0; e < kGroupOrder; ++e) {
+    const auto ux = static_cast<std::size_t>(x);
+    Require(logs_[ux] < 0, "a power of 3 repeats before 65536 steps");
+    powers_[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(x);
+    logs_[ux] = e;
+    x = x * kPrimitiveRoot % kPrime;
+  }
+  Require(x == 1, "3^65536 is not 1 modulo 65537");
+
+  for (int l = 0; l < kSourceLevels; ++l) {
+    const std::int32_t n = std::int32_t{1} << l;
+    // Count, over the residues z of the second child (l + 1, n) of (l, 0), the level-(l + 1)
+    // period that holds 1 + z; siblings are hit equally often and add up to their parent.
+    std::vector<std::int32_t> cnt(static_cast<std::size_t>(2 * n), 0);
+    const std::int32_t steps = std::int32_t{1} << (kDeepestLevel - l);
+    for (std::int32_t m = 0; m < steps; ++m) {
+      const std::int32_t z = powers_[static_cast<std::size_t>(n + 2 * n * m)];
+      const std::int32_t w = (1 + z) % kPrime;
+      Require(w != 0, "1 + z vanished for a residue of the second child");
+      ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] % (2 * n))];
+    }
+    std::vector<std::int32_t>& c = coefficients_[static_cast<std::size_t>(l)];
+    c.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      Require(cnt[static_cast<std::size_t>(i)] == cnt[static_cast<std::size_t>(i + n)],
+              "two siblings are counted unequally often");
+      c[static_cast<std::size_t>(i)] = cnt[static_cast<std::size_t>(i)];
+    }
+
+    // Tree-difference form: every node of levels 0..l carries the count of the level-l period
+    // reached through second children only; a term is the change from the parent's number.
+    const std::int32_t nodes = 2 * n - 1;
+    std::vector<std::int32_t> v(static_cast<std::size_t>(nodes));
+    for (std::int32_t i = 0; i < n; ++i) {
+      v[static_cast<std::size_t>(NodeNumber(l, i))] = c[static_cast<std::size_t>(i)];
+    }
+    for (std::int32_t node = NodeNumber(l, 0) - 1; node >= 0; --node) {
+      v[static_cast<std::size_t>(node)] = v[static_cast<std::size_t>(SecondChild(node))];
+    }
+    std::vector<Term>& base = base_[static_cast<std::size_t>(l)];
+    for (std::int32_t node = 0; node < nodes; ++node) {
+      const std::int32_t above = node == 0 ? 0 : v[static_cast<std::size_t>(Parent(node))];
+      const std::int32_t d = v[static_cast<std::size_t>(node)] - above;
+      if (d != 0) base.push_back(Term{node, d});
+    }
+  }
+}
+
+const std::vector<std::int32_t>& ProductTables::Coefficients(int level) const {
+  CheckLevel(level);
+  return coefficients_[static_cast<std::size_t>(level)];
+}
+
+const std::vector<Term>& ProductTables::Base(int level) const {
+  CheckLevel(level);
+  return base_[static_cast<std::size_t>(level)];
+}
+
+void ProductTables::AppendProductExpression(std::int32_t source, std::vector<Term>& out) const {
+  if (source < 0 || source > kLastSourceNode) {
+    throw std::out_of_range("product expressions: node " + std::to_string(source) +
+                            " is not of levels 0 to 14");
+  }
+  const int l = LevelOf(source);
+  const std::int32_t j = IndexOf(source);
+  for (const Term& t : base_[static_cast<std::size_t>(l)]) {
+    // Moving period (k, i) to (k, (i + j) mod 2^k): first node of level k plus the new index.
+    const int k = LevelOf(t.node);
+    const std::int32_t first = (std::int32_t{1} << k) - 1;
+    const std::int32_t mask = (std::int32_t{1} << k) - 1;
+    out.push_back(Term{first + (((t.node - first) + j) & mask), t.coefficient});
+  }
+}
+
+const ProductTables& ProductTables::Shared() {
+  static const ProductTables tables;
+  return tables;
+}
+
+const std::vector<std::int32_t>& PowerTable() { return ProductTables::Shared().Powers(); }
+const std::vector<std::int32_t>& LogTable() { return ProductTables::Shared().Logs(); }
+
+std::vector<std::int32_t> ProductCoefficients(int level) { return ProductTables::Shared().Coefficients(level); }
+
+const std::vector<Term>& BaseExpression(int level) { return ProductTables::Shared().Base(level); }
+
+std::vector<Term> ProductExpression(std::int32_t source) {
+  std::vector<Term> out;
+  ProductTables::Shared().AppendProductExpression(source, out);
+  return out;
+}
+
+}  // namespace gon
