@@ -1,5 +1,7 @@
 #include "failures.hpp"
 
+#include "extended.hpp"
+
 namespace gon {
 
 std::string DisplayedMessage(const std::string& message) {
@@ -7,6 +9,11 @@ std::string DisplayedMessage(const std::string& message) {
     return message + ".";
   }
   return message;
+}
+
+void ThrowOnArithmeticFault(unsigned flags) {
+  if ((flags & kFlagInvalid) != 0) throw EInvalidOp("Invalid floating point operation");
+  if ((flags & kFlagOverflow) != 0) throw EOverflow("Floating point overflow");
 }
 
 }  // namespace gon
