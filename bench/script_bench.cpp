@@ -1,0 +1,39 @@
+// The calculation script's construction, end to end.
+#include <benchmark/benchmark.h>
+
+#include "calculation_script.hpp"
+#include "product_expression.hpp"
+
+namespace {
+
+// From nothing: power and logarithm tables, coefficients, base expressions, then the script.
+void BM_BuildScriptFromNothing(benchmark::State& state) {
+  for (auto _ : state) {
+    const gon::ProductTables tables;
+    auto lines = gon::BuildCalculationScript(tables);
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_BuildScriptFromNothing)->Unit(benchmark::kMillisecond);
+
+// What the program calls: the shared tables already built, period values, needed set and text.
+void BM_BuildCalculationScript(benchmark::State& state) {
+  for (auto _ : state) {
+    auto lines = gon::BuildCalculationScript();
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_BuildCalculationScript)->Unit(benchmark::kMillisecond);
+
+// The tables alone, to see where the time of the first case goes.
+void BM_ProductTables(benchmark::State& state) {
+  for (auto _ : state) {
+    const gon::ProductTables tables;
+    benchmark::DoNotOptimize(&tables);
+  }
+}
+BENCHMARK(BM_ProductTables)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
