@@ -3,6 +3,7 @@
 // significant digits, obtained by scaling to an 18-digit integer in extended arithmetic and
 // rounding that digit string half up to 15 digits (a double rounding, kept on purpose: the
 // texts must match it for every 80-bit input).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,10 @@ Extended ScaleByPowerOfTen(Extended x, std::int32_t p);
 
 std::string FormatValue(Extended v);               // with the current DecimalMark()
 std::string FormatValue(Extended v, char mark);
+// The same text written into `out`, which must hold kMaxValueText characters; returns the
+// length. No allocation, for callers that format many values.
+inline constexpr std::size_t kMaxValueText = 23;
+std::size_t FormatValueTo(char* out, Extended v, char mark);
 std::string FormatIndex(std::int32_t n);
 std::string ResultLine(std::int32_t t, Extended value);
 std::string CoordinateLine(Extended x);
