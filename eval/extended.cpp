@@ -1,74 +1,324 @@
-// INTERIM: native x87 long double, until the software implementation lands.
+// The 80-bit extended arithmetic in software, on integers.
+//
+// Every operation reduces its operands to (sign, exponent, normalised 64-bit significand), forms
+// the exact result or a 128-bit truncation of it with a sticky bit, and hands that to RoundPack,
+// the one place where rounding, overflow, gradual underflow and encoding happen.
+//
+// Underflow follows the x87 with underflow masked: it is reported when the result is tiny and
+// inexact, and "tiny" is judged after rounding - a result that rounds, with the exponent range
+// unbounded, to the smallest normal magnitude 2^-16382 is not tiny. (The x87 of the build machine
+// was checked for this on a product just below 2^-16382; the tests compare against it.)
+//
+// NaN operands propagate as the x87 does it: a signalling NaN raises invalid, the result is the
+// quiet NaN operand, or of two NaNs of the same kind the one with the larger significand (the
+// positive one on a tie). Unlike the x87, unnormals, pseudo-infinities and pseudo-NaNs are not
+// invalid operands here: they are read as the header describes.
 #include "extended.hpp"
 
-#include <cfenv>
-#include <cstring>
+#include <bit>
+#include <utility>
+
+#include "extended_detail.hpp"
 
 namespace gon {
 namespace {
 
-long double ToNative(Extended v) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::uint64_t sig = v.Significand();
-  std::uint16_t se = v.SignExponent();
-  std::memcpy(bytes, &sig, 8);
-  std::memcpy(bytes + 8, &se, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
+using extended_detail::U128;
+
+constexpr std::int32_t kFieldMax = 0x7FFF;  // infinities and NaNs
+// A finite operand or result is significand x 2^(exponent - kScale).
+constexpr std::int32_t kScale = 16383 + 63;
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+constexpr std::uint64_t kFraction = ~kIntegerBit;
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // half an ulp, in the round word
+constexpr Extended kDefaultNaN = Extended::FromBits(0xFFFF, 0xC000000000000000u);
+
+enum class Kind { kZero, kFinite, kInfinity, kNaN };
+
+struct Unpacked {
+  bool sign = false;
+  Kind kind = Kind::kZero;
+  std::int32_t exp = 0;   // for kFinite: the value is sig x 2^(exp - kScale), exp may be < 1
+  std::uint64_t sig = 0;  // for kFinite: top bit set
+};
+
+Unpacked Unpack(Extended v) {
+  Unpacked u;
+  u.sign = v.SignBit();
+  const auto field = static_cast<std::int32_t>(v.ExponentField());
+  const std::uint64_t sig = v.Significand();
+  if (field == kFieldMax) {
+    u.kind = (sig & kFraction) == 0 ? Kind::kInfinity : Kind::kNaN;
+    return u;
+  }
+  if (sig == 0) return u;  // zero, whatever the exponent field
+  // Denormals, pseudo-denormals and unnormals all stand for their value: normalise them.
+  const int shift = std::countl_zero(sig);
+  u.kind = Kind::kFinite;
+  u.sig = sig << shift;
+  u.exp = (field == 0 ? 1 : field) - shift;
+  return u;
 }
 
-Extended FromNative(long double x) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &x, sizeof x);
-  std::uint64_t sig;
-  std::uint16_t se;
-  std::memcpy(&sig, bytes, 8);
-  std::memcpy(&se, bytes + 8, 2);
-  return Extended::FromBits(se, sig);
+Extended Pack(bool sign, std::int32_t field, std::uint64_t sig) {
+  return Extended::FromBits(static_cast<std::uint16_t>((sign ? 0x8000u : 0u) | static_cast<unsigned>(field)),
+                            sig);
+}
+Extended Zero(bool sign) { return Pack(sign, 0, 0); }
+Extended Infinity(bool sign) { return Pack(sign, kFieldMax, kIntegerBit); }
+
+bool IsNaN(Extended v) { return v.ExponentField() == 0x7FFFu && (v.Significand() & kFraction) != 0; }
+bool IsSignalling(Extended v) { return IsNaN(v) && (v.Significand() & kQuietBit) == 0; }
+Extended Quieted(Extended v) {
+  return Extended::FromBits(v.SignExponent(), v.Significand() | kIntegerBit | kQuietBit);
 }
 
-template <class F>
-Extended Run(unsigned& flags, F f) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  long double r = f();
-  int e = std::fetestexcept(FE_ALL_EXCEPT);
-  if (e & FE_INVALID) flags |= kFlagInvalid;
-  if (e & FE_DIVBYZERO) flags |= kFlagDivideByZero;
-  if (e & FE_OVERFLOW) flags |= kFlagOverflow;
-  if (e & FE_UNDERFLOW) flags |= kFlagUnderflow;
-  if (e & FE_INEXACT) flags |= kFlagInexact;
-  return FromNative(r);
+Extended PropagateNaN(Extended a, unsigned& flags) {
+  if (IsSignalling(a)) flags |= kFlagInvalid;
+  return Quieted(a);
+}
+
+Extended PropagateNaN(Extended a, Extended b, unsigned& flags) {
+  const bool nanA = IsNaN(a), nanB = IsNaN(b);
+  const bool sigA = IsSignalling(a), sigB = IsSignalling(b);
+  if (sigA || sigB) flags |= kFlagInvalid;
+  if (!nanB) return Quieted(a);
+  if (!nanA) return Quieted(b);
+  if (sigA != sigB) return Quieted(sigA ? b : a);  // the quiet one wins
+  const std::uint64_t fa = a.Significand() & (kQuietBit - 1), fb = b.Significand() & (kQuietBit - 1);
+  if (fa != fb) return Quieted(fa > fb ? a : b);
+  return Quieted(a.SignExponent() < b.SignExponent() ? a : b);
+}
+
+// Rounds (sig0 + sig1 / 2^64) x 2^(exp - kScale), sig0 with its top bit set and sig1 carrying
+// a sticky bit for anything below it, to the nearest extended value (ties to even), and encodes it.
+Extended RoundPack(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1, unsigned& flags) {
+  auto roundsUp = [](std::uint64_t keep, std::uint64_t rest) {
+    return rest > kHalf || (rest == kHalf && (keep & 1) != 0);
+  };
+  if (exp <= 0) {
+    // Tiny after rounding unless the unbounded rounding carries up to exactly 2^-16382.
+    const bool tiny = exp < 0 || sig0 != UINT64_MAX || !roundsUp(sig0, sig1);
+    const U128 d = extended_detail::ShiftRightJam({sig0, sig1}, 1 - exp);
+    std::uint64_t sig = d.hi;
+    if (d.lo != 0) flags |= tiny ? (kFlagInexact | kFlagUnderflow) : kFlagInexact;
+    if (roundsUp(sig, d.lo)) ++sig;  // cannot wrap: the shift left the top bit clear
+    // Rounding up into the integer bit gives the smallest normal.
+    return Pack(sign, (sig & kIntegerBit) != 0 ? 1 : 0, sig);
+  }
+  if (roundsUp(sig0, sig1)) {
+    if (++sig0 == 0) {
+      sig0 = kIntegerBit;
+      ++exp;
+    }
+  }
+  if (exp >= kFieldMax) {
+    flags |= kFlagOverflow | kFlagInexact;
+    return Infinity(sign);
+  }
+  if (sig1 != 0) flags |= kFlagInexact;
+  return Pack(sign, exp, sig0);
+}
+
+Extended AddMagnitudes(bool sign, Unpacked x, Unpacked y, unsigned& flags) {
+  if (x.exp < y.exp) std::swap(x, y);
+  const U128 ys = extended_detail::ShiftRightJam({y.sig, 0}, x.exp - y.exp);
+  std::uint64_t hi = x.sig + ys.hi;
+  std::uint64_t lo = ys.lo;
+  std::int32_t exp = x.exp;
+  if (hi < x.sig) {  // carry out of the significand
+    lo = (lo >> 1) | (hi << 63) | (lo & 1);
+    hi = (hi >> 1) | kIntegerBit;
+    ++exp;
+  }
+  return RoundPack(sign, exp, hi, lo, flags);
+}
+
+Extended SubtractMagnitudes(Unpacked x, Unpacked y, unsigned& flags) {
+  if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
+  if (x.exp == y.exp && x.sig == y.sig) return Zero(false);  // exact cancellation: +0 to nearest
+  // Beyond a distance of one the difference loses at most one leading bit, so the sticky bit
+  // stays below the rounding position; within it, the shift loses nothing.
+  const U128 ys = extended_detail::ShiftRightJam({y.sig, 0}, x.exp - y.exp);
+  std::uint64_t lo = 0 - ys.lo;
+  std::uint64_t hi = x.sig - ys.hi - (ys.lo != 0 ? 1u : 0u);
+  std::int32_t exp = x.exp;
+  if (hi == 0) {
+    hi = lo;
+    lo = 0;
+    exp -= 64;
+  }
+  const int shift = std::countl_zero(hi);
+  if (shift != 0) {
+    hi = (hi << shift) | (lo >> (64 - shift));
+    lo <<= shift;
+    exp -= shift;
+  }
+  return RoundPack(x.sign, exp, hi, lo, flags);
+}
+
+Extended AddSigned(Extended a, Extended b, bool negateB, unsigned& flags) {
+  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b, flags);
+  const Unpacked x = Unpack(a);
+  Unpacked y = Unpack(b);
+  if (negateB) y.sign = !y.sign;
+  if (x.kind == Kind::kInfinity) {
+    if (y.kind == Kind::kInfinity && x.sign != y.sign) {
+      flags |= kFlagInvalid;
+      return kDefaultNaN;
+    }
+    return Infinity(x.sign);
+  }
+  if (y.kind == Kind::kInfinity) return Infinity(y.sign);
+  if (x.kind == Kind::kZero) {
+    if (y.kind == Kind::kZero) return Zero(x.sign && y.sign);
+    return RoundPack(y.sign, y.exp, y.sig, 0, flags);  // canonical encoding of y
+  }
+  if (y.kind == Kind::kZero) return RoundPack(x.sign, x.exp, x.sig, 0, flags);
+  if (x.sign == y.sign) return AddMagnitudes(x.sign, x, y, flags);
+  return SubtractMagnitudes(x, y, flags);
 }
 
 }  // namespace
 
-Extended Extended::FromInt32(std::int32_t n) { return FromNative(static_cast<long double>(n)); }
+Extended Extended::FromInt32(std::int32_t n) {
+  if (n == 0) return Extended();
+  const bool negative = n < 0;
+  // Through 64 bits, so that INT32_MIN negates without overflow.
+  const auto magnitude = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(n) : n);
+  const int shift = std::countl_zero(magnitude);
+  return Pack(negative, kScale - shift, magnitude << shift);
+}
 
-Extended Add(Extended a, Extended b, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = ToNative(a) + ToNative(b); return r; });
-}
-Extended Sub(Extended a, Extended b, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = ToNative(a) - ToNative(b); return r; });
-}
+Extended Add(Extended a, Extended b, unsigned& flags) { return AddSigned(a, b, false, flags); }
+Extended Sub(Extended a, Extended b, unsigned& flags) { return AddSigned(a, b, true, flags); }
+
 Extended Mul(Extended a, Extended b, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = ToNative(a) * ToNative(b); return r; });
+  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b, flags);
+  const Unpacked x = Unpack(a), y = Unpack(b);
+  const bool sign = x.sign != y.sign;
+  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
+    if (x.kind == Kind::kZero || y.kind == Kind::kZero) {
+      flags |= kFlagInvalid;
+      return kDefaultNaN;
+    }
+    return Infinity(sign);
+  }
+  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(sign);
+  U128 p = extended_detail::MulWide(x.sig, y.sig);  // in [2^126, 2^128)
+  std::int32_t exp = x.exp + y.exp - kScale + 64;
+  if ((p.hi & kIntegerBit) == 0) {
+    p.hi = (p.hi << 1) | (p.lo >> 63);
+    p.lo <<= 1;
+    --exp;
+  }
+  return RoundPack(sign, exp, p.hi, p.lo, flags);
 }
+
 Extended Div(Extended a, Extended b, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = ToNative(a) / ToNative(b); return r; });
+  if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b, flags);
+  const Unpacked x = Unpack(a), y = Unpack(b);
+  const bool sign = x.sign != y.sign;
+  if (x.kind == Kind::kInfinity) {
+    if (y.kind == Kind::kInfinity) {
+      flags |= kFlagInvalid;
+      return kDefaultNaN;
+    }
+    return Infinity(sign);
+  }
+  if (y.kind == Kind::kInfinity) return Zero(sign);
+  if (y.kind == Kind::kZero) {
+    if (x.kind == Kind::kZero) {
+      flags |= kFlagInvalid;
+      return kDefaultNaN;
+    }
+    flags |= kFlagDivideByZero;
+    return Infinity(sign);
+  }
+  if (x.kind == Kind::kZero) return Zero(sign);
+  // Dividend x.sig x 2^63 or x 2^64, whichever makes the quotient a full 64-bit number.
+  const bool big = x.sig >= y.sig;
+  const std::uint64_t hi = big ? x.sig >> 1 : x.sig;
+  const std::uint64_t lo = big ? x.sig << 63 : 0;
+  const std::int32_t exp = x.exp - y.exp + kScale - 63 - (big ? 0 : 1);
+  const auto q = extended_detail::Div128By64(hi, lo, y.sig);
+  // Sixty-four more quotient bits decide the rounding; the last remainder is the sticky bit.
+  const auto more = extended_detail::Div128By64(q.remainder, 0, y.sig);
+  return RoundPack(sign, exp, q.quotient, more.quotient | (more.remainder != 0 ? 1u : 0u), flags);
 }
+
 Extended Sqrt(Extended a, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = __builtin_sqrtl(ToNative(a)); return r; });
+  if (IsNaN(a)) return PropagateNaN(a, flags);
+  const Unpacked x = Unpack(a);
+  if (x.kind == Kind::kZero) return Zero(x.sign);  // sqrt(-0) = -0
+  if (x.sign) {
+    flags |= kFlagInvalid;
+    return kDefaultNaN;
+  }
+  if (x.kind == Kind::kInfinity) return Infinity(false);
+  // value = sig x 2^k; take the root of sig x 2^64 or sig x 2^63, whichever leaves k even.
+  const std::int32_t k = x.exp - kScale;
+  const bool odd = (k & 1) != 0;
+  const std::uint64_t hi = odd ? x.sig >> 1 : x.sig;
+  const std::uint64_t lo = odd ? x.sig << 63 : 0;
+  const auto root = extended_detail::Sqrt128(hi, lo);
+  // A square root is never exactly half-way between two 64-bit numbers: it is above r + 1/2
+  // exactly when the remainder n - r^2 exceeds r.
+  const U128 rem = root.remainder;
+  const std::uint64_t roundWord = (rem.hi != 0 || rem.lo > root.root) ? kHalf | 1u
+                                  : (rem.lo != 0)                     ? 1u
+                                                                      : 0u;
+  const std::int32_t exp = (k - (odd ? 63 : 64)) / 2 + kScale;
+  return RoundPack(false, exp, root.root, roundWord, flags);
 }
+
 Extended RoundToInt(Extended a, unsigned& flags) {
-  return Run(flags, [&] { volatile long double r = __builtin_nearbyintl(ToNative(a)); return r; });
+  if (IsNaN(a)) return PropagateNaN(a, flags);
+  const Unpacked x = Unpack(a);
+  if (x.kind == Kind::kZero) return Zero(x.sign);
+  if (x.kind == Kind::kInfinity) return Infinity(x.sign);
+  const std::int32_t fractionBits = kScale - x.exp;  // bits of sig below the units place
+  if (fractionBits <= 0) return Pack(x.sign, x.exp, x.sig);  // already an integer
+  if (fractionBits >= 64) {  // below 1: a nonzero fraction only
+    flags |= kFlagInexact;
+    // Exactly 1/2 goes to the even 0.
+    return fractionBits == 64 && x.sig > kHalf ? Pack(x.sign, kScale - 63, kIntegerBit) : Zero(x.sign);
+  }
+  const std::uint64_t unit = std::uint64_t{1} << fractionBits;
+  const std::uint64_t cut = x.sig & (unit - 1);
+  if (cut != 0) flags |= kFlagInexact;
+  std::uint64_t sig = x.sig - cut;
+  std::int32_t exp = x.exp;
+  const std::uint64_t half = unit >> 1;
+  if (cut > half || (cut == half && (sig & unit) != 0)) {
+    sig += unit;
+    if (sig == 0) {
+      sig = kIntegerBit;
+      ++exp;
+    }
+  }
+  return Pack(x.sign, exp, sig);
 }
+
 Ordering Compare(Extended a, Extended b) {
-  long double x = ToNative(a), y = ToNative(b);
-  if (x < y) return Ordering::kLess;
-  if (x > y) return Ordering::kGreater;
-  if (x == y) return Ordering::kEqual;
-  return Ordering::kUnordered;
+  if (IsNaN(a) || IsNaN(b)) return Ordering::kUnordered;
+  const Unpacked x = Unpack(a), y = Unpack(b);
+  if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Ordering::kEqual;
+  // Magnitude order: zero < finite (by exponent, then significand) < infinity.
+  auto rank = [](const Unpacked& u) { return static_cast<int>(u.kind); };
+  auto magnitude = [&](const Unpacked& u, const Unpacked& v) -> int {
+    if (rank(u) != rank(v)) return rank(u) < rank(v) ? -1 : 1;
+    if (u.kind != Kind::kFinite) return 0;
+    if (u.exp != v.exp) return u.exp < v.exp ? -1 : 1;
+    if (u.sig != v.sig) return u.sig < v.sig ? -1 : 1;
+    return 0;
+  };
+  const bool negX = x.sign && x.kind != Kind::kZero, negY = y.sign && y.kind != Kind::kZero;
+  if (negX != negY) return negX ? Ordering::kLess : Ordering::kGreater;
+  int m = magnitude(x, y);
+  if (negX) m = -m;
+  return m < 0 ? Ordering::kLess : m > 0 ? Ordering::kGreater : Ordering::kEqual;
 }
 
 }  // namespace gon
