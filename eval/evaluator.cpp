@@ -1,6 +1,8 @@
 #include "evaluator.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,9 +45,52 @@ inline void RemoveFront(std::string_view& line, std::size_t n) { line.remove_pre
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Length and value of a run of fewer than 8 digits at the front of 8 readable bytes, found
+// without a branch per character (the runs of the script vary in length, and mispredicted
+// branches were most of the scanning time). Returns a length of 8 when the run goes on.
+struct ShortRun {
+  std::size_t length;
+  std::uint32_t value;
+};
+inline ShortRun ScanEightBytes(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  // A byte is a digit when its high nibble is 3 and its low nibble below 10; no step carries
+  // into the next byte.
+  const std::uint64_t highNot3 = (w & (0xF0 * kOnes)) ^ (0x30 * kOnes);
+  const std::uint64_t lowAbove9 = ((w & (0x0F * kOnes)) + 0x06 * kOnes) & (0xF0 * kOnes);
+  const std::uint64_t other = highNot3 | lowAbove9;  // non-zero bytes are not digits
+  const std::uint64_t marks = (((other & (0x7F * kOnes)) + 0x7F * kOnes) | other) & (0x80 * kOnes);
+  if (marks == 0) return {8, 0};
+  const auto length = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+  if (length == 0) return {0, 0};
+  // The run's digits moved to the top bytes, zeros below them, then combined pairwise.
+  std::uint64_t d = (w - 0x30 * kOnes) << (8 * (8 - length));
+  d = d * 10 + (d >> 8);
+  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  return {length, static_cast<std::uint32_t>(d)};
+}
+
+[[noreturn]] void ThrowNotAnInteger(std::string_view run) {
+  throw EConvertError("'" + std::string(run) + "' is not a valid integer value");
+}
+
 // Collects the digit run at the front of the line and converts it. Leading zeros do not
 // count; the run is only copied into a message when it is rejected.
 std::int32_t TakeInteger(std::string_view& line) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (line.size() >= 8) {
+      const ShortRun run = ScanEightBytes(line.data());
+      if (run.length < 8) {
+        if (run.length == 0) ThrowNotAnInteger({});
+        line.remove_prefix(run.length);
+        return static_cast<std::int32_t>(run.value);  // at most 9999999
+      }
+    }
+  }
   std::size_t n = 0;
   std::uint64_t value = 0;
   bool tooLarge = false;
@@ -58,7 +103,7 @@ std::int32_t TakeInteger(std::string_view& line) {
   }
   const std::string_view run = line.substr(0, n);
   line.remove_prefix(n);
-  if (n == 0 || tooLarge) throw EConvertError("'" + std::string(run) + "' is not a valid integer value");
+  if (n == 0 || tooLarge) ThrowNotAnInteger(run);
   return static_cast<std::int32_t>(value);
 }
 

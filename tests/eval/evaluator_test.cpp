@@ -1,6 +1,9 @@
 // The scanner and the failures of the evaluator, on small scripts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,49 @@ TEST(Evaluator, SmallScripts) {
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(sink.lines, c.expected);
+  }
+}
+
+// A digit run ends at the first byte outside "0".."9", whatever its length, its neighbours
+// and the bytes left in the line. The node number's value shows in the failure message.
+TEST(Evaluator, DigitRunsEndAtTheFirstNonDigit) {
+  std::mt19937 random(65537);
+  const std::string after[] = {"", " ", ":", "/", "x", "\x80", "\xB3", "\xC9", "0"};
+  RecordingSink sink;
+  for (int i = 0; i < 2000; ++i) {
+    // 1 to 12 digits, sometimes with leading zeros, then one of the bytes above, then 0 to 9
+    // further characters.
+    std::string run(random() % 3 == 0 ? random() % 4 : 0, '0');
+    const std::size_t digits = 1 + random() % 12;
+    run += std::to_string(1 + random() % 9);
+    for (std::size_t d = 1; d < digits; ++d) run += static_cast<char>('0' + random() % 10);
+    std::string next = after[random() % std::size(after)];
+    if (next == "0") next.clear();  // the run goes to the end of the line
+    const std::string tail = next.empty() ? "" : next + std::string(random() % 10, 'y');
+    SCOPED_TRACE(run + tail);
+
+    const unsigned long long value = std::stoull(run.size() > 19 ? run.substr(run.size() - 19) : run);
+    std::string expected;
+    if (value > 2147483647u) {
+      expected = "'" + run + "' is not a valid integer value";
+    } else if (value > 63490) {
+      expected = "Line 5: node number " + std::to_string(value) + " is outside the value table (0 to 63490)";
+    } else if (!tail.empty() && tail[0] != ' ') {
+      const auto code = static_cast<unsigned char>(tail[0]);
+      char shown[8];
+      std::snprintf(shown, sizeof shown, code < 0x7F ? "'%c'" : "0x%02X", code);
+      expected = std::string("Line 5: unexpected character ") + shown + " between terms";
+    } else if (tail.size() > 1) {
+      expected = "Line 5: unexpected character 'y' between terms";
+    }
+    VectorSource source(Fixture({"prod =  + 1*a" + run + tail}));
+    std::string message;
+    try {
+      Evaluate(source, sink);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    ASSERT_EQ(message, expected);
   }
 }
 

@@ -1,0 +1,114 @@
+// One evaluation of the built script into an in-memory sink, against a baseline: a plain
+// loop that scans the same lines and computes with native x87 long double, formatting
+// nothing. Compare the medians of the two (--benchmark_repetitions gives them).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculation_script.hpp"
+#include "evaluator.hpp"
+
+namespace {
+
+const std::vector<std::string>& Script() {
+  static const std::vector<std::string> script = gon::BuildCalculationScript();
+  return script;
+}
+
+class Source final : public gon::LineSource {
+ public:
+  std::string Line(int position) override { return Script()[static_cast<std::size_t>(position)]; }
+};
+
+class Sink final : public gon::LineSink {
+ public:
+  void Clear() override {
+    lines.clear();
+    shown.clear();
+  }
+  void Append(const std::string& line, gon::Extended value) override {
+    lines.push_back(line);
+    shown.push_back(value);
+  }
+  std::vector<std::string> lines;
+  std::vector<gon::Extended> shown;
+};
+
+void BM_Evaluate(benchmark::State& state) {
+  Source source;
+  Sink sink;
+  for (auto _ : state) {
+    gon::Evaluate(source, sink);
+    benchmark::DoNotOptimize(sink.lines.data());
+  }
+  if (sink.lines.size() != 2029) state.SkipWithError("wrong number of lines");
+}
+BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same reading of each line by position and the same scanning from the
+// front, on native long double.
+std::int32_t Digits(std::string_view& line) {
+  std::int32_t v = 0;
+  while (!line.empty() && line.front() >= '0' && line.front() <= '9') {
+    v = v * 10 + (line.front() - '0');
+    line.remove_prefix(1);
+  }
+  return v;
+}
+void Skip(std::string_view& line, std::size_t n) { line.remove_prefix(n < line.size() ? n : line.size()); }
+
+long double NativeEvaluate(const std::vector<std::string>& script) {
+  std::vector<long double> a(63491, 0.0L);
+  a[0] = -1.0L;
+  long double prod = 0.0L;
+  long double sign = 0.0L;
+  for (int i = 5; i <= 6087; ++i) {
+    const std::string text = script[static_cast<std::size_t>(i)];
+    std::string_view line = text;
+    if (line.starts_with("prod")) {
+      prod = 0.0L;
+      Skip(line, 8);
+      do {
+        if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        for (const char s : {'+', '-'}) {
+          if (!line.empty() && line.front() == s) {
+            Skip(line, 2);
+            const long double c = Digits(line);
+            Skip(line, 2);
+            const long double t = c * a[static_cast<std::size_t>(Digits(line))];
+            prod = s == '+' ? prod + t : prod - t;
+          }
+        }
+      } while (!line.empty());
+    }
+    if (!line.empty() && line.find("4*prod") != std::string_view::npos) {
+      Skip(line, 1);
+      const std::int32_t t = Digits(line);
+      while (!line.empty() && (line.front() < '0' || line.front() > '9')) line.remove_prefix(1);
+      const long double aS = a[static_cast<std::size_t>(Digits(line))];
+      Skip(line, 1);
+      if (!line.empty() && line.front() == '+') sign = 1.0L;
+      if (!line.empty() && line.front() == '-') sign = -1.0L;
+      a[static_cast<std::size_t>(t)] = (__builtin_sqrtl(aS * aS - 4.0L * prod) * sign + aS) / 2.0L;
+    }
+  }
+  return a[63487] / 2.0L;
+}
+
+void BM_NativeBaseline(benchmark::State& state) {
+  const std::vector<std::string>& script = Script();
+  long double x = 0.0L;
+  for (auto _ : state) {
+    x = NativeEvaluate(script);
+    benchmark::DoNotOptimize(x);
+  }
+  if (!(x > 0.70711525L && x < 0.70711526L)) state.SkipWithError("baseline computed a wrong x");
+}
+BENCHMARK(BM_NativeBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
