@@ -1,0 +1,100 @@
+#pragma once
+// The application layer: the program's title, the default display of failures, the reading of
+// the decimal mark when the locale changes, centring of the main window when first shown, and
+// the report of a failure during start-up.
+#include <QApplication>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace gon {
+
+// Where failure messages go. The program shows a modal message box; tests put in a recorder.
+class FailureDisplay {
+ public:
+  enum class Icon { Error };
+  virtual ~FailureDisplay() = default;
+  virtual void Show(const QString& caption, const QString& text, Icon icon) = 0;
+};
+
+// A modal box with the error icon and one OK button.
+class MessageBoxDisplay : public FailureDisplay {
+ public:
+  void Show(const QString& caption, const QString& text, Icon icon) override;
+};
+
+// For a platform without a screen (offscreen, minimal): the text goes to standard error.
+class StandardErrorDisplay : public FailureDisplay {
+ public:
+  void Show(const QString& caption, const QString& text, Icon icon) override;
+};
+
+// The file name of the running program without its folder.
+QString ModuleFileName();
+// The title made from a module file name: cut at the first ".", every character after the
+// first in lower case ("ABC.EXE" gives "Abc").
+QString TitleFromFileName(const QString& fileName);
+// "Exception <kind> in module <module> at <8 hex digits>.\n<message>", the message followed by
+// "." unless it already ends in one.
+QString StartupFailureText(const QString& className, const QString& module, std::uintptr_t position,
+                           const std::string& message);
+// The position of `code` in the module that holds it (its address minus the module's base), or
+// 0 when the system cannot tell.
+std::uintptr_t ModuleOffset(const void* code);
+// The failure's kind as a start-up report names it.
+QString FailureClassName(const std::exception& failure);
+// The failure's message text as 8-bit text (what a gon::Exception carries, or what()).
+std::string FailureMessage(const std::exception& failure);
+// True when the platform has no screen a message box could be seen on.
+bool HeadlessPlatform();
+
+class TApplication : public QObject {
+  Q_OBJECT
+ public:
+  // Needs a QApplication. The display defaults to a message box (standard error when headless).
+  explicit TApplication(QObject* parent = nullptr);
+  ~TApplication() override;
+
+  QString Title() const { return title_; }
+
+  FailureDisplay& Display() { return *display_; }
+  // Replaces the failure display; the application does not take ownership.
+  void SetFailureDisplay(FailureDisplay* display);
+
+  // Runs an event handler; a failure escaping it is shown with the default display and the
+  // program goes on. Never lets an exception travel on into Qt.
+  void Deliver(const std::function<void()>& handler);
+  // The default failure display: caption = title, text = message with the full-stop rule.
+  void ShowException(const std::exception& failure);
+
+  // Shows the main window: centred on the primary screen when shown for the first time.
+  void ShowMainWindow(QWidget& window);
+  // Centres `window` by its outer size on the primary screen, each edge at least 0.
+  static void CentreOnScreen(QWidget& window);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QString title_;
+  std::unique_ptr<FailureDisplay> ownDisplay_;
+  FailureDisplay* display_;
+  QWidget* mainWindow_ = nullptr;
+  bool frameCentred_ = false;
+};
+
+// The one application object, set while a TApplication exists.
+extern TApplication* Application;
+
+// The icon of the title bar and task bar entry, painted from the same star as gon65537.svg.
+QIcon ApplicationIcon();
+
+}  // namespace gon

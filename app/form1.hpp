@@ -1,0 +1,82 @@
+#pragma once
+// The main window: the calculation script on the left, the result list under its label on the
+// right, and the button that runs the evaluator.
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "list_box.hpp"
+
+namespace gon {
+
+// A push button that is clicked by Space (as any QPushButton) and also by Enter or Return
+// without Shift, Ctrl or Alt while it has the focus. It is never a default button.
+class TButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit TButton(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Design geometry at 96 pixels per inch and a text height of 14.
+struct DesignRect {
+  int Left, Top, Width, Height;
+};
+inline constexpr int kDesignClientWidth = 1028;
+inline constexpr int kDesignClientHeight = 501;
+inline constexpr int kDesignTextHeight = 14;
+inline constexpr int kDesignFontHeight = 12;  // pixels at 96 pixels per inch
+inline constexpr int kDesignItemHeight = 14;
+inline constexpr DesignRect kLabel1Design{712, 24, 82, 14};
+inline constexpr DesignRect kListBox1Design{24, 16, 665, 465};
+inline constexpr DesignRect kListBox2Design{704, 48, 305, 433};
+inline constexpr DesignRect kButton1Design{864, 16, 145, 25};
+
+// value * numerator / denominator, rounded to the nearest integer, halves away from zero.
+int MulDivRound(int value, int numerator, int denominator);
+// An edge-wise scaled rectangle: both edges are scaled, so neighbours stay aligned.
+QRect ScaleRect(const DesignRect& rect, int textHeight);
+// The font's pixel height for a logical resolution (12 at 96, 15 at 120).
+int FontPixelHeight(int logicalDpi);
+// The window font: Verdana (or the system's substitute) at FontPixelHeight(logicalDpi).
+QFont WindowFont(int logicalDpi);
+// The height of "0" in `font`, which the layout is scaled by.
+int MeasuredTextHeight(const QFont& font);
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates the window (hidden) with `script` in ListBox1. Sets Form1 first; clears it again
+  // when creation fails.
+  explicit TForm1(std::vector<std::string> script, int logicalDpi);
+  ~TForm1() override;
+
+  TListBox* ListBox1 = nullptr;
+  TListBox* ListBox2 = nullptr;
+  TButton* Button1 = nullptr;
+  QLabel* Label1 = nullptr;
+
+  // The evaluator: clears ListBox2 and fills it from the script in ListBox1. Failures escape.
+  void Button1Click(QObject* Sender);
+
+  int TextHeight() const { return textHeight_; }
+
+ private:
+  void ApplyLayout();
+
+  int textHeight_ = kDesignTextHeight;
+};
+
+// The one main window, set while it exists.
+extern TForm1* Form1;
+
+// The window as the program creates it: the built calculation script, the primary screen's
+// logical resolution.
+TForm1* CreateForm1();
+
+}  // namespace gon

@@ -1,0 +1,245 @@
+// The main window: settings, layout, keyboard, and what a click leaves in the result list.
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application.hpp"
+#include "calculation_script.hpp"
+#include "form1.hpp"
+#include "helpers.hpp"
+
+using gon::TForm1;
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<gon::TApplication> app_;
+  RecordingDisplay display_;
+  std::vector<std::string> script_;
+  std::vector<std::string> expected_;
+
+  std::unique_ptr<TForm1> ShownForm(std::vector<std::string> script) {
+    auto form = std::make_unique<TForm1>(std::move(script), 96);
+    app_->ShowMainWindow(*form);
+    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    return form;
+  }
+
+ private slots:
+  void initTestCase() {
+    app_ = std::make_unique<gon::TApplication>();
+    app_->SetFailureDisplay(&display_);
+    script_ = gon::BuildCalculationScript();
+    expected_ = CompanionRunLines();
+    QCOMPARE(expected_.size(), std::size_t{2029});
+  }
+  void init() { display_.Calls.clear(); }
+
+  void WindowSettings() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    QCOMPARE(gon::Form1, form.get());
+    QCOMPARE(form->windowTitle(), QStringLiteral("65537-Eck Berechnung"));
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed frame: not resizable
+    QCOMPARE(form->Label1->text(), QStringLiteral("Hilfsgr\u00f6\u00dfen a"));
+    QCOMPARE(form->Button1->text(), QStringLiteral("Berechnung"));
+    QVERIFY(!form->Button1->isDefault());
+    QVERIFY(!form->Button1->autoDefault());
+    QVERIFY(!form->isVisible());
+    form.reset();
+    QCOMPARE(gon::Form1, nullptr);
+  }
+
+  void FontIsVerdanaTwelvePixelsEverywhere() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    QCOMPARE(form->font().family(), QStringLiteral("Verdana"));
+    QCOMPARE(form->font().pixelSize(), gon::FontPixelHeight(static_cast<int>(
+                                           QGuiApplication::primaryScreen()->logicalDotsPerInchY() + 0.5)));
+    for (QWidget* control : std::initializer_list<QWidget*>{form->ListBox1, form->ListBox2, form->Button1, form->Label1}) {
+      QCOMPARE(control->font(), form->font());
+    }
+  }
+
+  void LayoutFollowsMeasuredTextHeight() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    const int h = form->TextHeight();
+    QCOMPARE(h, gon::MeasuredTextHeight(form->font()));
+    QCOMPARE(form->size(), QSize(gon::MulDivRound(1028, h, 14), gon::MulDivRound(501, h, 14)));
+    QCOMPARE(form->ListBox1->geometry(), gon::ScaleRect(gon::kListBox1Design, h));
+    QCOMPARE(form->ListBox2->geometry(), gon::ScaleRect(gon::kListBox2Design, h));
+    QCOMPARE(form->Button1->geometry(), gon::ScaleRect(gon::kButton1Design, h));
+    QCOMPARE(form->Label1->pos(), gon::ScaleRect(gon::kLabel1Design, h).topLeft());
+    QCOMPARE(form->ListBox1->ItemHeight(), gon::MulDivRound(14, h, 14));
+    // The label follows its text.
+    QCOMPARE(form->Label1->size(), form->Label1->sizeHint());
+  }
+
+  void ScalingArithmetic_data() {
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("listBox2");
+    QTest::addColumn<QRect>("button1");
+    QTest::newRow("design") << 14 << QSize(1028, 501) << QRect(704, 48, 305, 433) << QRect(864, 16, 145, 25);
+    QTest::newRow("120 dpi verdana") << 18 << QSize(1322, 644) << QRect(905, 62, 392, 556) << QRect(1111, 21, 186, 32);
+    QTest::newRow("one pixel taller") << 15 << QSize(1101, 537) << QRect(754, 51, 327, 464) << QRect(926, 17, 155, 27);
+  }
+  void ScalingArithmetic() {
+    QFETCH(int, h);
+    QFETCH(QSize, client);
+    QFETCH(QRect, listBox2);
+    QFETCH(QRect, button1);
+    QCOMPARE(QSize(gon::MulDivRound(1028, h, 14), gon::MulDivRound(501, h, 14)), client);
+    QCOMPARE(gon::ScaleRect(gon::kListBox2Design, h), listBox2);
+    QCOMPARE(gon::ScaleRect(gon::kButton1Design, h), button1);
+    // Right edges that line up at design time still line up.
+    QCOMPARE(gon::ScaleRect(gon::kButton1Design, h).right(), gon::ScaleRect(gon::kListBox2Design, h).right());
+  }
+
+  void RoundingAndFontHeight() {
+    QCOMPARE(gon::MulDivRound(1, 1, 2), 1);    // half away from zero
+    QCOMPARE(gon::MulDivRound(-1, 1, 2), -1);  // also below zero
+    QCOMPARE(gon::MulDivRound(3, 1, 4), 1);
+    QCOMPARE(gon::FontPixelHeight(96), 12);
+    QCOMPARE(gon::FontPixelHeight(120), 15);
+    QCOMPARE(gon::FontPixelHeight(144), 18);
+  }
+
+  void FocusAndTabOrder() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    QCOMPARE(form->focusWidget(), form->ListBox1);
+    QCOMPARE(form->Label1->focusPolicy(), Qt::NoFocus);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->ListBox1);
+    const QWidget* forward[] = {form->ListBox2, form->Button1, form->ListBox1};
+    for (const QWidget* next : forward) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(form->ListBox1, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->Button1);
+  }
+
+  void ScriptIsInTheLeftList() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    QCOMPARE(form->ListBox1->Items().Count(), 6093);
+    QVERIFY(Lines(*form->ListBox1) == script_);
+    QCOMPARE(form->ListBox2->Items().Count(), 0);
+  }
+
+  void ClickFillsResultList_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("mouse") << 0;
+    QTest::newRow("space") << 1;
+    QTest::newRow("return") << 2;
+    QTest::newRow("keypad enter") << 3;
+  }
+  void ClickFillsResultList() {
+    QFETCH(int, how);
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    form->Button1->setFocus();
+    for (int press = 0; press < 2; ++press) {  // a second press gives the same lines again
+      switch (how) {
+        case 0: QTest::mouseClick(form->Button1, Qt::LeftButton); break;
+        case 1: QTest::keyClick(form->Button1, Qt::Key_Space); break;
+        case 2: QTest::keyClick(form->Button1, Qt::Key_Return); break;
+        default: QTest::keyClick(form->Button1, Qt::Key_Enter, Qt::KeypadModifier); break;
+      }
+      QCOMPARE(form->ListBox2->Items().Count(), 2029);
+      QVERIFY(Lines(*form->ListBox2) == expected_);
+    }
+    QVERIFY(display_.Calls.empty());
+    QCOMPARE(form->ListBox2->model()->rowCount(), 2029);
+  }
+
+  void OtherKeysDoNothing_data() {
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("return on script list") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("return on result list") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("escape on button") << 2 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("escape on script list") << 0 << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("shift return on button") << 2 << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("ctrl return on button") << 2 << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("alt return on button") << 2 << int(Qt::Key_Return) << int(Qt::AltModifier);
+  }
+  void OtherKeysDoNothing() {
+    QFETCH(int, target);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    QWidget* targets[] = {form->ListBox1, form->ListBox2, form->Button1};
+    QWidget* w = targets[target];
+    w->setFocus();
+    QTest::keyClick(w, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QCOMPARE(form->ListBox2->Items().Count(), 0);
+    QVERIFY(form->isVisible());
+    QVERIFY(display_.Calls.empty());
+  }
+
+  void SelectionInScriptListChangesNothing() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    form->ListBox1->setCurrentIndex(form->ListBox1->model()->index(3000, 0));
+    QTest::keyClick(form->ListBox1, Qt::Key_PageDown);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QVERIFY(Lines(*form->ListBox2) == expected_);
+  }
+
+  // A script that ends early: the evaluator reads past its end.
+  void ShortScriptShowsListFailureAndKeepsLines() {
+    std::vector<std::string> shortScript(script_.begin(), script_.begin() + 3000);
+    auto form = ShownForm(shortScript);
+    QVERIFY(form);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(display_.Calls.size(), std::size_t{1});
+    QCOMPARE(display_.Calls[0].Caption, app_->Title());
+    QCOMPARE(display_.Calls[0].Text, QStringLiteral("List index out of bounds (3000)"));  // ends in ")": no "."
+    QVERIFY(display_.Calls[0].Kind == gon::FailureDisplay::Icon::Error);
+    const auto kept = Lines(*form->ListBox2);
+    QVERIFY(!kept.empty());
+    QVERIFY(kept.size() < expected_.size());
+    QVERIFY(std::equal(kept.begin(), kept.end(), expected_.begin()));
+    QVERIFY(form->isVisible());
+  }
+
+  // A result list that refuses a line; the next press starts from an empty list.
+  void RefusedLineShowsFailureThenNextClickStartsClean() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    form->ListBox2->Items().SetCapacity(100);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(display_.Calls.size(), std::size_t{1});
+    QCOMPARE(display_.Calls[0].Caption, app_->Title());
+    QCOMPARE(display_.Calls[0].Text, QStringLiteral("Unable to insert a line."));
+    QVERIFY(Lines(*form->ListBox2) == std::vector<std::string>(expected_.begin(), expected_.begin() + 100));
+    form->ListBox2->Items().SetCapacity(1u << 20);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(display_.Calls.size(), std::size_t{1});
+    QVERIFY(Lines(*form->ListBox2) == expected_);
+  }
+
+  void ResultListIsPaintedAfterClick() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    const QImage before = form->ListBox2->grab().toImage();
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    const QImage after = form->ListBox2->grab().toImage();
+    QVERIFY(before != after);
+    // The first row shows the first result line.
+    QCOMPARE(form->ListBox2->indexAt(QPoint(5, 3)).row(), 0);
+    QCOMPARE(form->ListBox2->indexAt(QPoint(5, 3)).data().toString().toStdString(), expected_[0]);
+  }
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"

@@ -1,0 +1,45 @@
+#pragma once
+// Shared pieces of the window tests: a failure display that records instead of blocking, and
+// the reference result lines from the companion program.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include "application.hpp"
+#include "list_box.hpp"
+
+struct RecordingDisplay : gon::FailureDisplay {
+  struct Shown {
+    QString Caption, Text;
+    Icon Kind;
+  };
+  std::vector<Shown> Calls;
+  void Show(const QString& caption, const QString& text, Icon icon) override { Calls.push_back({caption, text, icon}); }
+};
+
+// What `gon65537-cli run` prints, one entry per line (extra arguments such as a decimal mark).
+inline std::vector<std::string> CompanionRunLines(const QStringList& extra = {}) {
+  QProcess cli;
+  cli.start(QStringLiteral(GON_CLI_PATH), QStringList{QStringLiteral("run")} + extra);
+  cli.waitForFinished(60000);
+  std::vector<std::string> lines;
+  if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) return lines;
+  const QByteArray out = cli.readAllStandardOutput();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    if (out[i] == '\n') {
+      lines.emplace_back(out.constData() + start, static_cast<std::size_t>(i - start));
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+inline std::vector<std::string> Lines(const gon::TListBox& box) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < box.Items().Count(); ++i) lines.push_back(box.Items().Line(i));
+  return lines;
+}
