@@ -243,9 +243,12 @@ Extended Div(Extended a, Extended b, unsigned& flags) {
   const std::uint64_t lo = big ? x.sig << 63 : 0;
   const std::int32_t exp = x.exp - y.exp + kScale - 63 - (big ? 0 : 1);
   const auto q = extended_detail::Div128By64(hi, lo, y.sig);
-  // Sixty-four more quotient bits decide the rounding; the last remainder is the sticky bit.
-  const auto more = extended_detail::Div128By64(q.remainder, 0, y.sig);
-  return RoundPack(sign, exp, q.quotient, more.quotient | (more.remainder != 0 ? 1u : 0u), flags);
+  // The remainder places the rest of the quotient below, at or above half an ulp; RoundPack
+  // needs no more than that and whether it is zero.
+  const std::uint64_t r = q.remainder;
+  const bool aboveHalf = r > y.sig - r;  // 2r > divisor, without overflow
+  const std::uint64_t roundWord = r == 0 ? 0 : aboveHalf ? kHalf | 1u : r == y.sig - r ? kHalf : 1u;
+  return RoundPack(sign, exp, q.quotient, roundWord, flags);
 }
 
 Extended Sqrt(Extended a, unsigned& flags) {
