@@ -68,6 +68,10 @@ Extended Pack(bool sign, std::int32_t field, std::uint64_t sig) {
 Extended Zero(bool sign) { return Pack(sign, 0, 0); }
 Extended Infinity(bool sign) { return Pack(sign, kFieldMax, kIntegerBit); }
 
+// Exponent field 1..0x7FFE with the integer bit set: needs no normalising and is no special.
+bool IsCanonicalNormal(Extended v) {
+  return v.ExponentField() - 1u < 0x7FFEu && (v.Significand() & kIntegerBit) != 0;
+}
 bool IsNaN(Extended v) { return v.ExponentField() == 0x7FFFu && (v.Significand() & kFraction) != 0; }
 bool IsSignalling(Extended v) { return IsNaN(v) && (v.Significand() & kQuietBit) == 0; }
 Extended Quieted(Extended v) {
@@ -91,37 +95,44 @@ Extended PropagateNaN(Extended a, Extended b, unsigned& flags) {
   return Quieted(a.SignExponent() < b.SignExponent() ? a : b);
 }
 
+bool RoundsUp(std::uint64_t keep, std::uint64_t rest) {
+  return rest > kHalf || (rest == kHalf && (keep & 1) != 0);
+}
+
+// RoundPack below the normal range, kept out of line so that the common path stays short.
+[[gnu::noinline]] Extended RoundPackTiny(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1,
+                                         unsigned& flags) {
+  // Tiny after rounding unless the unbounded rounding carries up to exactly 2^-16382.
+  const bool tiny = exp < 0 || sig0 != UINT64_MAX || !RoundsUp(sig0, sig1);
+  const U128 d = extended_detail::ShiftRightJam({sig0, sig1}, 1 - exp);
+  std::uint64_t sig = d.hi;
+  if (d.lo != 0) flags |= tiny ? (kFlagInexact | kFlagUnderflow) : kFlagInexact;
+  if (RoundsUp(sig, d.lo)) ++sig;  // cannot wrap: the shift left the top bit clear
+  // Rounding up into the integer bit gives the smallest normal.
+  return Pack(sign, (sig & kIntegerBit) != 0 ? 1 : 0, sig);
+}
+
 // Rounds (sig0 + sig1 / 2^64) x 2^(exp - kScale), sig0 with its top bit set and sig1 carrying
 // a sticky bit for anything below it, to the nearest extended value (ties to even), and encodes it.
-Extended RoundPack(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1, unsigned& flags) {
-  auto roundsUp = [](std::uint64_t keep, std::uint64_t rest) {
-    return rest > kHalf || (rest == kHalf && (keep & 1) != 0);
-  };
-  if (exp <= 0) {
-    // Tiny after rounding unless the unbounded rounding carries up to exactly 2^-16382.
-    const bool tiny = exp < 0 || sig0 != UINT64_MAX || !roundsUp(sig0, sig1);
-    const U128 d = extended_detail::ShiftRightJam({sig0, sig1}, 1 - exp);
-    std::uint64_t sig = d.hi;
-    if (d.lo != 0) flags |= tiny ? (kFlagInexact | kFlagUnderflow) : kFlagInexact;
-    if (roundsUp(sig, d.lo)) ++sig;  // cannot wrap: the shift left the top bit clear
-    // Rounding up into the integer bit gives the smallest normal.
-    return Pack(sign, (sig & kIntegerBit) != 0 ? 1 : 0, sig);
-  }
-  if (roundsUp(sig0, sig1)) {
-    if (++sig0 == 0) {
-      sig0 = kIntegerBit;
-      ++exp;
-    }
+[[gnu::always_inline]] inline Extended RoundPack(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1,
+                                                 unsigned& flags) {
+  if (exp <= 0) return RoundPackTiny(sign, exp, sig0, sig1, flags);
+  // Rounding up is a coin toss on ordinary data: add the increment instead of branching on it.
+  const auto up = static_cast<std::uint64_t>(sig1 > kHalf) | (static_cast<std::uint64_t>(sig1 == kHalf) & sig0);
+  sig0 += up & 1;
+  if (sig0 == 0) {  // carried out of all ones
+    sig0 = kIntegerBit;
+    ++exp;
   }
   if (exp >= kFieldMax) {
     flags |= kFlagOverflow | kFlagInexact;
     return Infinity(sign);
   }
-  if (sig1 != 0) flags |= kFlagInexact;
+  flags |= sig1 != 0 ? kFlagInexact : 0u;
   return Pack(sign, exp, sig0);
 }
 
-Extended AddMagnitudes(bool sign, Unpacked x, Unpacked y, unsigned& flags) {
+[[gnu::always_inline]] inline Extended AddMagnitudes(bool sign, Unpacked x, Unpacked y, unsigned& flags) {
   if (x.exp < y.exp) std::swap(x, y);
   const U128 ys = extended_detail::ShiftRightJam({y.sig, 0}, x.exp - y.exp);
   std::uint64_t hi = x.sig + ys.hi;
@@ -135,7 +146,7 @@ Extended AddMagnitudes(bool sign, Unpacked x, Unpacked y, unsigned& flags) {
   return RoundPack(sign, exp, hi, lo, flags);
 }
 
-Extended SubtractMagnitudes(Unpacked x, Unpacked y, unsigned& flags) {
+[[gnu::always_inline]] inline Extended SubtractMagnitudes(Unpacked x, Unpacked y, unsigned& flags) {
   if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
   if (x.exp == y.exp && x.sig == y.sig) return Zero(false);  // exact cancellation: +0 to nearest
   // Beyond a distance of one the difference loses at most one leading bit, so the sticky bit
@@ -158,7 +169,20 @@ Extended SubtractMagnitudes(Unpacked x, Unpacked y, unsigned& flags) {
   return RoundPack(x.sign, exp, hi, lo, flags);
 }
 
-Extended AddSigned(Extended a, Extended b, bool negateB, unsigned& flags) {
+Unpacked UnpackNormal(Extended v) {
+  return {v.SignBit(), Kind::kFinite, static_cast<std::int32_t>(v.ExponentField()), v.Significand()};
+}
+
+// Both operands canonical normals: nothing special to look for.
+[[gnu::always_inline]] inline Extended AddNormals(Extended a, Extended b, bool negateB, unsigned& flags) {
+  const Unpacked x = UnpackNormal(a);
+  Unpacked y = UnpackNormal(b);
+  y.sign = y.sign != negateB;
+  if (x.sign == y.sign) return AddMagnitudes(x.sign, x, y, flags);
+  return SubtractMagnitudes(x, y, flags);
+}
+
+[[gnu::noinline]] Extended AddSigned(Extended a, Extended b, bool negateB, unsigned& flags) {
   if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b, flags);
   const Unpacked x = Unpack(a);
   Unpacked y = Unpack(b);
@@ -191,13 +215,31 @@ Extended Extended::FromInt32(std::int32_t n) {
   return Pack(negative, kScale - shift, magnitude << shift);
 }
 
-Extended Add(Extended a, Extended b, unsigned& flags) { return AddSigned(a, b, false, flags); }
-Extended Sub(Extended a, Extended b, unsigned& flags) { return AddSigned(a, b, true, flags); }
+Extended Add(Extended a, Extended b, unsigned& flags) {
+  if (IsCanonicalNormal(a) && IsCanonicalNormal(b)) return AddNormals(a, b, false, flags);
+  return AddSigned(a, b, false, flags);
+}
+Extended Sub(Extended a, Extended b, unsigned& flags) {
+  if (IsCanonicalNormal(a) && IsCanonicalNormal(b)) return AddNormals(a, b, true, flags);
+  return AddSigned(a, b, true, flags);
+}
 
-Extended Mul(Extended a, Extended b, unsigned& flags) {
+namespace {
+
+[[gnu::always_inline]] inline Extended MulFinite(bool sign, std::int32_t expA, std::uint64_t sigA, std::int32_t expB, std::uint64_t sigB,
+                   unsigned& flags) {
+  U128 p = extended_detail::MulWide(sigA, sigB);  // in [2^126, 2^128)
+  // Normalise by one place when the top bit is clear, without a data-dependent branch.
+  const auto shift = static_cast<int>(~p.hi >> 63);
+  p.hi = (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift));
+  p.lo <<= shift;
+  return RoundPack(sign, expA + expB - kScale + 64 - shift, p.hi, p.lo, flags);
+}
+
+[[gnu::noinline]] Extended MulGeneral(Extended a, Extended b, unsigned& flags) {
+  const bool sign = a.SignBit() != b.SignBit();
   if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b, flags);
   const Unpacked x = Unpack(a), y = Unpack(b);
-  const bool sign = x.sign != y.sign;
   if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
     if (x.kind == Kind::kZero || y.kind == Kind::kZero) {
       flags |= kFlagInvalid;
@@ -206,14 +248,17 @@ Extended Mul(Extended a, Extended b, unsigned& flags) {
     return Infinity(sign);
   }
   if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(sign);
-  U128 p = extended_detail::MulWide(x.sig, y.sig);  // in [2^126, 2^128)
-  std::int32_t exp = x.exp + y.exp - kScale + 64;
-  if ((p.hi & kIntegerBit) == 0) {
-    p.hi = (p.hi << 1) | (p.lo >> 63);
-    p.lo <<= 1;
-    --exp;
+  return MulFinite(sign, x.exp, x.sig, y.exp, y.sig, flags);
+}
+
+}  // namespace
+
+Extended Mul(Extended a, Extended b, unsigned& flags) {
+  if (IsCanonicalNormal(a) && IsCanonicalNormal(b)) {  // the common case, straight through
+    return MulFinite(a.SignBit() != b.SignBit(), static_cast<std::int32_t>(a.ExponentField()), a.Significand(),
+                     static_cast<std::int32_t>(b.ExponentField()), b.Significand(), flags);
   }
-  return RoundPack(sign, exp, p.hi, p.lo, flags);
+  return MulGeneral(a, b, flags);
 }
 
 Extended Div(Extended a, Extended b, unsigned& flags) {
