@@ -1,6 +1,9 @@
 // The calculation script's construction, end to end.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "calculation_script.hpp"
 #include "product_expression.hpp"
 
@@ -33,6 +36,17 @@ void BM_ProductTables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProductTables)->Unit(benchmark::kMillisecond);
+
+// Baseline: copying the finished lines, 6093 allocations and 1.1 MB of text. No construction
+// that returns these lines can be faster than this.
+void BM_CopyFinishedLines(benchmark::State& state) {
+  const std::vector<std::string> finished = gon::BuildCalculationScript();
+  for (auto _ : state) {
+    std::vector<std::string> lines = finished;
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_CopyFinishedLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The period tree of the 65537-gon: node number K = 2^l - 1 + j names period (l, j),
 // level l = 0..15, index j = 0..2^l - 1.
+#include <bit>
 #include <cstdint>
 
 namespace gon {
@@ -9,10 +10,9 @@ inline constexpr std::int32_t kPrime = 65537;
 inline constexpr std::int32_t kPrimitiveRoot = 3;
 inline constexpr int kDeepestLevel = 15;
 
+// For node >= 0: the largest l with 2^l <= node + 1.
 constexpr int LevelOf(std::int32_t node) {
-  int l = 0;
-  while ((std::int32_t{2} << l) <= node + 1) ++l;
-  return l;
+  return static_cast<int>(std::bit_width(static_cast<std::uint32_t>(node) + 1u)) - 1;
 }
 constexpr std::int32_t NodeNumber(int level, std::int32_t index) { return (std::int32_t{1} << level) - 1 + index; }
 constexpr std::int32_t IndexOf(std::int32_t node) { return node - ((std::int32_t{1} << LevelOf(node)) - 1); }

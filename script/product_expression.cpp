@@ -26,13 +26,16 @@ void CheckLevel(int level) {
 ProductTables::ProductTables()
     : powers_(static_cast<std::size_t>(kGroupOrder)), logs_(static_cast<std::size_t>(kPrime), -1) {
   // Powers of 3; a residue met twice before the cycle closes means 3 is no primitive root.
-  std::int64_t x = 1;
+  std::int32_t x = 1;
   for (std::int32_t e = 0; e < kGroupOrder; ++e) {
     const auto ux = static_cast<std::size_t>(x);
     Require(logs_[ux] < 0, "a power of 3 repeats before 65536 steps");
-    powers_[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(x);
+    powers_[static_cast<std::size_t>(e)] = x;
     logs_[ux] = e;
-    x = x * kPrimitiveRoot % kPrime;
+    // 3x < 3p, so two conditional subtractions reduce it; cheaper than a division per step.
+    x *= kPrimitiveRoot;
+    x -= x >= kPrime ? kPrime : 0;
+    x -= x >= kPrime ? kPrime : 0;
   }
   Require(x == 1, "3^65536 is not 1 modulo 65537");
 
@@ -44,9 +47,10 @@ ProductTables::ProductTables()
     const std::int32_t steps = std::int32_t{1} << (kDeepestLevel - l);
     for (std::int32_t m = 0; m < steps; ++m) {
       const std::int32_t z = powers_[static_cast<std::size_t>(n + 2 * n * m)];
-      const std::int32_t w = (1 + z) % kPrime;
+      const std::int32_t w = z + 1 == kPrime ? 0 : z + 1;
       Require(w != 0, "1 + z vanished for a residue of the second child");
-      ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] % (2 * n))];
+      // 2n is a power of two: the remainder is a mask.
+      ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] & (2 * n - 1))];
     }
     std::vector<std::int32_t>& c = coefficients_[static_cast<std::size_t>(l)];
     c.resize(static_cast<std::size_t>(n));

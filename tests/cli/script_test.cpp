@@ -58,6 +58,15 @@ TEST(CliScript, WriteErrorsAreReported) {
   }
 }
 
+// The printed script is a script the run command takes: fed back through standard input it
+// evaluates to vertex 8192's x-coordinate, as the built-in one does.
+TEST(CliScript, PrintedScriptRunsToTheCoordinate) {
+  const Outcome o = RunShell("'" + kCli + "' script | '" + kCli + "' run --decimal-mark . -");
+  ASSERT_TRUE(WIFEXITED(o.status));
+  EXPECT_EQ(WEXITSTATUS(o.status), 0);
+  EXPECT_TRUE(o.output.ends_with("\nx-Koordinate P8192 = 0.707115255192549\n")) << o.output.substr(o.output.size() > 100 ? o.output.size() - 100 : 0);
+}
+
 TEST(CliScript, RejectsArguments) {
   const Outcome o = RunShell("'" + kCli + "' script extra 2>&1");
   ASSERT_TRUE(WIFEXITED(o.status));
