@@ -99,7 +99,7 @@ class Reference {
     if (roundUp) {
       while (!digits.empty() && digits.back() == '9') digits.pop_back();
       if (digits.empty()) {
-        digits = "1";
+        digits.push_back('1');
         ++e;
       } else {
         ++digits.back();
@@ -110,18 +110,27 @@ class Reference {
     if (digits.empty()) return "0";
 
     std::string text = negative ? "-" : "";
+    const auto appendFraction = [&](std::size_t from) {
+      if (digits.size() <= from) return;
+      text.push_back('.');
+      text.append(digits, from, std::string::npos);
+    };
     if (e > 15 || e < -3) {
-      text += digits.substr(0, 1);
-      if (digits.size() > 1) text += "." + digits.substr(1);
-      text += "E" + std::to_string(e - 1);
+      text.push_back(digits[0]);
+      appendFraction(1);
+      text.push_back('E');
+      text.append(std::to_string(e - 1));
     } else if (e <= 0) {
-      text += "0." + std::string(static_cast<std::size_t>(-e), '0') + digits;
+      text.append("0");
+      if (!digits.empty()) {
+        text.push_back('.');
+        text.append(static_cast<std::size_t>(-e), '0');
+        text.append(digits);
+      }
     } else {
       const auto whole = static_cast<std::size_t>(e);
-      std::string intPart = digits.substr(0, whole);
-      intPart.resize(whole, '0');
-      text += intPart;
-      if (digits.size() > whole) text += "." + digits.substr(whole);
+      for (std::size_t k = 0; k < whole; ++k) text.push_back(k < digits.size() ? digits[k] : '0');
+      appendFraction(whole);
     }
     return text;
   }
