@@ -79,18 +79,13 @@ constexpr QuotientRemainder Div128By64(std::uint64_t hi, std::uint64_t lo, std::
 }
 #endif
 
-// Floor of the square root of a 64-bit number. Integer Newton steps never fall below the floor
-// once started anywhere positive, and from a start within a few percent five steps suffice; the
-// final corrections make the result exact whatever the start.
+// Floor of the square root of n, for n >= 2^62 (a root in [2^31, 2^32)). The start is the
+// straight line (m + 2)/3 + 0.042 through sqrt(m), m = n / 2^62 in [1, 4), within 3%; three integer
+// Newton steps then reach the floor or one above (a Newton step never falls below the floor),
+// and the corrections make it exact.
 constexpr std::uint32_t Sqrt64(std::uint64_t n) {
-  if (n == 0) return 0;
-  const int bits = 64 - std::countl_zero(n);
-  std::uint64_t x = std::uint64_t{1} << ((bits + 1) / 2);  // at least the root
-  for (int i = 0; i < 6; ++i) {
-    const std::uint64_t next = (x + n / x) / 2;
-    if (next >= x) break;
-    x = next;
-  }
+  std::uint64_t x = (n >> 31) / 3 + 1521134250u;  // 0.7083 x 2^31
+  for (int i = 0; i < 3; ++i) x = (x + n / x) / 2;
   if (x > 0xFFFFFFFFu) x = 0xFFFFFFFFu;  // keeps the squares below from overflowing
   while (x * x > n) --x;
   while (x < 0xFFFFFFFFu && (x + 1) * (x + 1) <= n) ++x;

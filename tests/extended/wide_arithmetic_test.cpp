@@ -86,18 +86,24 @@ TEST(WideArithmetic, SquareRootIsFloorWithRemainder) {
   EXPECT_EQ(Sqrt128Portable(std::uint64_t{1} << 62, 0).root, std::uint64_t{1} << 63);
 }
 
-TEST(WideArithmetic, SmallSquareRootIsExact) {
+TEST(WideArithmetic, SquareRootOf64BitsIsFloor) {
   Operands g(14);
-  for (std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 0xFFFFFFFE00000001ull, 0xFFFFFFFE00000000ull, ~0ull}) {
+  auto isFloor = [](std::uint64_t n) {
     const std::uint64_t r = Sqrt64(n);
-    EXPECT_LE(r * r, n) << n;
-    EXPECT_TRUE(r == 0xFFFFFFFFu || (r + 1) * (r + 1) > n) << n;
+    return r * r <= n && (r == 0xFFFFFFFFu || (r + 1) * (r + 1) > n);
+  };
+  const std::uint64_t edges[] = {std::uint64_t{1} << 62, (std::uint64_t{1} << 62) + 1, 0x5A827999FCEF3242u,
+                                 0xFFFFFFFE00000001u, 0xFFFFFFFE00000000u, ~std::uint64_t{0}};
+  for (const std::uint64_t n : edges) {
+    EXPECT_TRUE(isFloor(n)) << n;
   }
   for (int i = 0; i < Cases(100000); ++i) {
-    const std::uint64_t n = g.Word() >> g.Between(0, 63);
-    const std::uint64_t r = Sqrt64(n);
-    ASSERT_LE(r * r, n) << n;
-    ASSERT_TRUE(r == 0xFFFFFFFFu || (r + 1) * (r + 1) > n) << n;
+    std::uint64_t n = g.Word() | (std::uint64_t{1} << 62);
+    if (g.Chance(4)) {  // squares and their neighbours
+      const std::uint64_t r = (g.Word() >> 32) | 0x80000000u;
+      n = r * r + static_cast<std::uint64_t>(g.Between(-1, 1));
+    }
+    ASSERT_TRUE(isFloor(n)) << n;
   }
 }
 
