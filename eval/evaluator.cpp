@@ -1,8 +1,6 @@
 #include "evaluator.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,75 +43,44 @@ inline void RemoveFront(std::string_view& line, std::size_t n) { line.remove_pre
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Length and value of a run of fewer than 8 digits at the front of 8 readable bytes, found
-// without a branch per character (the runs of the script vary in length, and mispredicted
-// branches were most of the scanning time). Returns a length of 8 when the run goes on.
-struct ShortRun {
-  std::size_t length;
-  std::uint32_t value;
-};
-inline ShortRun ScanEightBytes(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  // A byte is a digit when its high nibble is 3 and its low nibble below 10; no step carries
-  // into the next byte.
-  const std::uint64_t highNot3 = (w & (0xF0 * kOnes)) ^ (0x30 * kOnes);
-  const std::uint64_t lowAbove9 = ((w & (0x0F * kOnes)) + 0x06 * kOnes) & (0xF0 * kOnes);
-  const std::uint64_t other = highNot3 | lowAbove9;  // non-zero bytes are not digits
-  const std::uint64_t marks = (((other & (0x7F * kOnes)) + 0x7F * kOnes) | other) & (0x80 * kOnes);
-  if (marks == 0) return {8, 0};
-  const auto length = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-  if (length == 0) return {0, 0};
-  // The run's digits moved to the top bytes, zeros below them, then combined pairwise.
-  std::uint64_t d = (w - 0x30 * kOnes) << (8 * (8 - length));
-  d = d * 10 + (d >> 8);
-  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  return {length, static_cast<std::uint32_t>(d)};
-}
-
 [[noreturn]] void ThrowNotAnInteger(std::string_view run) {
   throw EConvertError("'" + std::string(run) + "' is not a valid integer value");
 }
 
-// Collects the digit run at the front of the line and converts it. Leading zeros do not
-// count; the run is only copied into a message when it is rejected.
-std::int32_t TakeInteger(std::string_view& line) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (line.size() >= 8) {
-      const ShortRun run = ScanEightBytes(line.data());
-      if (run.length < 8) {
-        if (run.length == 0) ThrowNotAnInteger({});
-        line.remove_prefix(run.length);
-        return static_cast<std::int32_t>(run.value);  // at most 9999999
-      }
-    }
-  }
-  std::size_t n = 0;
+// The rare runs: empty, or longer than ten digits (leading zeros count for nothing), or
+// above 2147483647.
+[[gnu::noinline, gnu::cold]] std::int32_t ConvertLongRun(std::string_view run) {
+  const std::size_t first = run.find_first_not_of('0');
+  const std::string_view significant = first == std::string_view::npos ? std::string_view() : run.substr(first);
   std::uint64_t value = 0;
-  bool tooLarge = false;
-  while (n < line.size() && IsDigit(line[n])) {
-    if (!tooLarge) {
-      value = value * 10 + static_cast<unsigned>(line[n] - '0');
-      tooLarge = value > 2147483647u;
-    }
-    ++n;
-  }
-  const std::string_view run = line.substr(0, n);
-  line.remove_prefix(n);
-  if (n == 0 || tooLarge) ThrowNotAnInteger(run);
+  for (const char c : significant) value = value * 10 + static_cast<unsigned>(c - '0');
+  if (run.empty() || significant.size() > 10 || value > 2147483647u) ThrowNotAnInteger(run);
   return static_cast<std::int32_t>(value);
 }
 
+// Collects the digit run at the front of the line and converts it. The run is only copied
+// into a message when it is rejected.
+inline std::int32_t TakeInteger(std::string_view& line) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin;
+  std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
+  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  const auto n = static_cast<std::size_t>(p - begin);
+  line.remove_prefix(n);
+  if (n == 0 || n > 10 || value > 2147483647u) return ConvertLongRun({begin, n});
+  return static_cast<std::int32_t>(value);
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowNodeOutsideTable(int position, std::int32_t k) {
+  ThrowScriptError(position, "node number " + std::to_string(k) + " is outside the value table (0 to " +
+                                 std::to_string(kTableSize - 1) + ")");
+}
+
 // A node number names a table entry; anything else would address memory outside the table.
-std::int32_t TakeNode(std::string_view& line, int position) {
+inline std::int32_t TakeNode(std::string_view& line, int position) {
   const std::int32_t k = TakeInteger(line);
-  if (k >= kTableSize) {
-    ThrowScriptError(position, "node number " + std::to_string(k) + " is outside the value table (0 to " +
-                                   std::to_string(kTableSize - 1) + ")");
-  }
+  if (k >= kTableSize) ThrowNodeOutsideTable(position, k);
   return k;
 }
 
@@ -130,15 +97,25 @@ struct State {
   Extended sign;         // +0 until a root line sets it
 };
 
+// c x a[k], rounded once. Most coefficients of the script are 1 or 2 (93 % of the terms);
+// for a normal value those products are exact, so they skip the general multiplication and
+// give the same bits.
+inline Extended Product(std::int32_t c, Extended x) {
+  const bool normal = x.ExponentField() - 1u < 0x7FFDu && (x.Significand() >> 63) != 0;
+  if (normal && c == 1) return x;
+  if (normal && c == 2) return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + 1), x.Significand());
+  unsigned flags = 0;
+  return Checked(Mul(Extended::FromInt32(c), x, flags), flags);
+}
+
 // One term after its sign: the sign and one more character, the coefficient, two more
 // characters, the node number. Nothing inside the term is tested.
-Extended Term(std::string_view& line, const State& s, int position) {
+inline Extended Term(std::string_view& line, const State& s, int position) {
   RemoveFront(line, 2);
   const std::int32_t c = TakeInteger(line);
   RemoveFront(line, 2);
   const std::int32_t k = TakeNode(line, position);
-  unsigned flags = 0;
-  return Checked(Mul(Extended::FromInt32(c), s.table[static_cast<std::size_t>(k)], flags), flags);
+  return Product(c, s.table[static_cast<std::size_t>(k)]);
 }
 
 void ProductLine(std::string_view& line, State& s, int position) {
