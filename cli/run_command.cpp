@@ -27,7 +27,8 @@ struct ReadFailure {
 
 std::string ListIndexMessage(int position) { return "List index out of bounds (" + std::to_string(position) + ")"; }
 
-// The built-in script, held whole.
+// The built-in script, held whole. Each position is read once, so its line is handed over
+// rather than copied.
 class VectorSource final : public LineSource {
  public:
   explicit VectorSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
@@ -35,7 +36,7 @@ class VectorSource final : public LineSource {
     if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) {
       throw EStringListError(ListIndexMessage(position));
     }
-    return lines_[static_cast<std::size_t>(position)];
+    return std::move(lines_[static_cast<std::size_t>(position)]);
   }
 
  private:
