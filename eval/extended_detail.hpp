@@ -79,18 +79,27 @@ constexpr QuotientRemainder Div128By64(std::uint64_t hi, std::uint64_t lo, std::
 }
 #endif
 
-// Floor of the square root of n, for n >= 2^62 (a root in [2^31, 2^32)). The start is the
-// straight line (m + 2)/3 + 0.042 through sqrt(m), m = n / 2^62 in [1, 4), within 3%; three integer
-// Newton steps then reach the floor or one above (a Newton step never falls below the floor),
-// and the corrections make it exact.
-constexpr std::uint32_t Sqrt64(std::uint64_t n) {
-  std::uint64_t x = (n >> 31) / 3 + 1521134250u;  // 0.7083 x 2^31
-  for (int i = 0; i < 3; ++i) x = (x + n / x) / 2;
-  if (x > 0xFFFFFFFFu) x = 0xFFFFFFFFu;  // keeps the squares below from overflowing
-  while (x * x > n) --x;
-  while (x < 0xFFFFFFFFu && (x + 1) * (x + 1) <= n) ++x;
-  return static_cast<std::uint32_t>(x);
+// Floor of the square root of a 64-bit number, bit by bit; only for building the table below.
+constexpr std::uint64_t SlowSqrt64(std::uint64_t n) {
+  std::uint64_t root = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    const std::uint64_t trial = root | (std::uint64_t{1} << bit);
+    if (trial * trial <= n) root = trial;
+  }
+  return root;
 }
+
+// 2^16 / sqrt(m) at the midpoints m = (2i + 1) / 128 of the 192 slices of [1, 4) that the top
+// eight bits of a number in [2^62, 2^64) select: a start good to about 8 bits.
+struct ReciprocalRootTable {
+  std::uint16_t entry[192] = {};
+  constexpr ReciprocalRootTable() {
+    for (int i = 64; i < 256; ++i) {
+      entry[i - 64] = static_cast<std::uint16_t>(SlowSqrt64((std::uint64_t{1} << 39) / static_cast<std::uint64_t>(2 * i + 1)));
+    }
+  }
+};
+inline constexpr ReciprocalRootTable kReciprocalRoot{};
 
 struct RootRemainder {
   std::uint64_t root = 0;  // floor(sqrt(n))
@@ -99,17 +108,24 @@ struct RootRemainder {
 };
 
 // Square root of a 128-bit number n = hi:lo with hi >= 2^62, so that the root lies in [2^63, 2^64).
-// A 32-bit root of the high half, one Newton step in 128/64 arithmetic, then exact correction.
-template <U128 (*Mul)(std::uint64_t, std::uint64_t),
-          QuotientRemainder (*Div)(std::uint64_t, std::uint64_t, std::uint64_t)>
+// y ~ 1/sqrt(m), m = hi / 2^62, from the table and three multiplication-only Newton steps
+// y <- y (3 - m y^2) / 2 in 63-bit fixed point (8, 15, 29, then about 57 good bits; the steps
+// approach from below and never exceed 1/sqrt(m)). m y x 2^63 then lands a few units from the
+// root (at most nine over a hundred thousand random inputs; the low half of n moves the root by
+// at most one), and exact square checks step to the floor. No division anywhere.
+template <U128 (*Mul)(std::uint64_t, std::uint64_t)>
 constexpr RootRemainder Sqrt128With(std::uint64_t hi, std::uint64_t lo) {
-  // (s + 1) * 2^32 - 1 is never below the root, because hi < (s + 1)^2.
-  const std::uint64_t s = Sqrt64(hi);
-  std::uint64_t r = ((s + 1) << 32) - 1;
-  if (hi < r) {  // otherwise the quotient would not fit, and r = 2^64 - 1 is already the root
-    const std::uint64_t q = Div(hi, lo, r).quotient;
-    r = (r >> 1) + (q >> 1) + (r & q & 1);  // floor((r + q) / 2) without overflow
+  constexpr std::uint64_t kThree = std::uint64_t{3} << 62;  // 3 in Q62
+  std::uint64_t y = static_cast<std::uint64_t>(kReciprocalRoot.entry[(hi >> 56) - 64]) << 47;  // Q63
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t y2 = Mul(y, y).hi;                       // Q62
+    const U128 t = Mul(hi, y2);                                  // Q124
+    const std::uint64_t u = kThree - ((t.hi << 2) | (t.lo >> 62));  // 3 - m y^2, Q62
+    const U128 p = Mul(y, u);                                    // Q125
+    y = (p.hi << 1) | (p.lo >> 63);                              // halved, Q63
   }
+  const U128 root = Mul(hi, y);  // m y = sqrt(m) in Q125
+  std::uint64_t r = (root.hi << 2) | (root.lo >> 62);
   auto above = [&](std::uint64_t x) {  // x^2 > n
     const U128 sq = Mul(x, x);
     return sq.hi > hi || (sq.hi == hi && sq.lo > lo);
@@ -121,10 +137,10 @@ constexpr RootRemainder Sqrt128With(std::uint64_t hi, std::uint64_t lo) {
 }
 
 constexpr RootRemainder Sqrt128Portable(std::uint64_t hi, std::uint64_t lo) {
-  return Sqrt128With<MulWidePortable, Div128By64Portable>(hi, lo);
+  return Sqrt128With<MulWidePortable>(hi, lo);
 }
 constexpr RootRemainder Sqrt128(std::uint64_t hi, std::uint64_t lo) {
-  return Sqrt128With<MulWide, Div128By64>(hi, lo);
+  return Sqrt128With<MulWide>(hi, lo);
 }
 
 // Shifts hi:lo right by n (any n >= 0), OR-ing every bit shifted out into bit 0 ("jamming"), so

@@ -86,27 +86,6 @@ TEST(WideArithmetic, SquareRootIsFloorWithRemainder) {
   EXPECT_EQ(Sqrt128Portable(std::uint64_t{1} << 62, 0).root, std::uint64_t{1} << 63);
 }
 
-TEST(WideArithmetic, SquareRootOf64BitsIsFloor) {
-  Operands g(14);
-  auto isFloor = [](std::uint64_t n) {
-    const std::uint64_t r = Sqrt64(n);
-    return r * r <= n && (r == 0xFFFFFFFFu || (r + 1) * (r + 1) > n);
-  };
-  const std::uint64_t edges[] = {std::uint64_t{1} << 62, (std::uint64_t{1} << 62) + 1, 0x5A827999FCEF3242u,
-                                 0xFFFFFFFE00000001u, 0xFFFFFFFE00000000u, ~std::uint64_t{0}};
-  for (const std::uint64_t n : edges) {
-    EXPECT_TRUE(isFloor(n)) << n;
-  }
-  for (int i = 0; i < Cases(100000); ++i) {
-    std::uint64_t n = g.Word() | (std::uint64_t{1} << 62);
-    if (g.Chance(4)) {  // squares and their neighbours
-      const std::uint64_t r = (g.Word() >> 32) | 0x80000000u;
-      n = r * r + static_cast<std::uint64_t>(g.Between(-1, 1));
-    }
-    ASSERT_TRUE(isFloor(n)) << n;
-  }
-}
-
 TEST(WideArithmetic, ShiftRightJamKeepsLostBitsSticky) {
   const U128 v{0x8000000000000001ull, 0x0000000000000003ull};
   struct Case { int n; U128 want; };
