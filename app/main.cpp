@@ -39,9 +39,12 @@ class GonQApplication : public QApplication {
         receiver == gon::Form1->ListBox1->viewport()) {
       trace_ = false;
       timespec now{};
+      timespec cpu{};
       clock_gettime(CLOCK_REALTIME, &now);
-      std::fprintf(stderr, "gon65537: script list painted at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
-                   now.tv_nsec);
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+      std::fprintf(stderr, "%s painted at %lld.%09ld after %.1f ms of processor time\n", "gon65537: script list",
+                   static_cast<long long>(now.tv_sec), now.tv_nsec,
+                   static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
     }
     return result;
   }
