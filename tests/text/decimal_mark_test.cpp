@@ -7,6 +7,10 @@
 
 #include "number_text.hpp"
 
+// glibc's newlocale keeps the list it builds from LOCPATH (about 50 bytes a call); that is
+// the C library's, not ours, and only happens with LOCPATH set as here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace gon {
 namespace {
 
