@@ -95,19 +95,22 @@ Extended PropagateNaN(Extended a, Extended b, unsigned& flags) {
   return Quieted(a.SignExponent() < b.SignExponent() ? a : b);
 }
 
-bool RoundsUp(std::uint64_t keep, std::uint64_t rest) {
-  return rest > kHalf || (rest == kHalf && (keep & 1) != 0);
+// The rounding rule, to nearest with ties to even: 1 when the discarded part `rest` (a fraction
+// of the last kept unit, scaled to 2^64) takes the kept part `keep` up, else 0. Branch-free,
+// because rounding up is a coin toss on ordinary data.
+std::uint64_t RoundIncrement(std::uint64_t keep, std::uint64_t rest) {
+  return (static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & keep)) & 1u;
 }
 
 // RoundPack below the normal range, kept out of line so that the common path stays short.
 [[gnu::noinline]] Extended RoundPackTiny(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1,
                                          unsigned& flags) {
   // Tiny after rounding unless the unbounded rounding carries up to exactly 2^-16382.
-  const bool tiny = exp < 0 || sig0 != UINT64_MAX || !RoundsUp(sig0, sig1);
+  const bool tiny = exp < 0 || sig0 != UINT64_MAX || RoundIncrement(sig0, sig1) == 0;
   const U128 d = extended_detail::ShiftRightJam({sig0, sig1}, 1 - exp);
   std::uint64_t sig = d.hi;
   if (d.lo != 0) flags |= tiny ? (kFlagInexact | kFlagUnderflow) : kFlagInexact;
-  if (RoundsUp(sig, d.lo)) ++sig;  // cannot wrap: the shift left the top bit clear
+  sig += RoundIncrement(sig, d.lo);  // cannot wrap: the shift left the top bit clear
   // Rounding up into the integer bit gives the smallest normal.
   return Pack(sign, (sig & kIntegerBit) != 0 ? 1 : 0, sig);
 }
@@ -117,9 +120,7 @@ bool RoundsUp(std::uint64_t keep, std::uint64_t rest) {
 [[gnu::always_inline]] inline Extended RoundPack(bool sign, std::int32_t exp, std::uint64_t sig0, std::uint64_t sig1,
                                                  unsigned& flags) {
   if (exp <= 0) return RoundPackTiny(sign, exp, sig0, sig1, flags);
-  // Rounding up is a coin toss on ordinary data: add the increment instead of branching on it.
-  const auto up = static_cast<std::uint64_t>(sig1 > kHalf) | (static_cast<std::uint64_t>(sig1 == kHalf) & sig0);
-  sig0 += up & 1;
+  sig0 += RoundIncrement(sig0, sig1);
   if (sig0 == 0) {  // carried out of all ones
     sig0 = kIntegerBit;
     ++exp;
@@ -331,20 +332,17 @@ Extended RoundToInt(Extended a, unsigned& flags) {
   if (fractionBits >= 64) {  // below 1: a nonzero fraction only
     flags |= kFlagInexact;
     // Exactly 1/2 goes to the even 0.
-    return fractionBits == 64 && x.sig > kHalf ? Pack(x.sign, kScale - 63, kIntegerBit) : Zero(x.sign);
+    return fractionBits == 64 && RoundIncrement(0, x.sig) != 0 ? Pack(x.sign, kScale - 63, kIntegerBit)
+                                                                : Zero(x.sign);
   }
   const std::uint64_t unit = std::uint64_t{1} << fractionBits;
   const std::uint64_t cut = x.sig & (unit - 1);
   if (cut != 0) flags |= kFlagInexact;
-  std::uint64_t sig = x.sig - cut;
+  std::uint64_t sig = x.sig - cut + (RoundIncrement(x.sig >> fractionBits, cut << (64 - fractionBits)) << fractionBits);
   std::int32_t exp = x.exp;
-  const std::uint64_t half = unit >> 1;
-  if (cut > half || (cut == half && (sig & unit) != 0)) {
-    sig += unit;
-    if (sig == 0) {
-      sig = kIntegerBit;
-      ++exp;
-    }
+  if (sig == 0) {  // carried out of all ones
+    sig = kIntegerBit;
+    ++exp;
   }
   return Pack(x.sign, exp, sig);
 }
