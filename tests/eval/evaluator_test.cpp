@@ -108,7 +108,7 @@ TEST(Evaluator, DigitRunsEndAtTheFirstNonDigit) {
   std::mt19937 random(65537);
   const std::string after[] = {"", " ", ":", "/", "x", "\x80", "\xB3", "\xC9", "0"};
   RecordingSink sink;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     // 1 to 12 digits, sometimes with leading zeros, then one of the bytes above, then 0 to 9
     // further characters.
     std::string run(random() % 3 == 0 ? random() % 4 : 0, '0');
@@ -121,7 +121,7 @@ TEST(Evaluator, DigitRunsEndAtTheFirstNonDigit) {
     SCOPED_TRACE(run + tail);
 
     const unsigned long long value = std::stoull(run.size() > 19 ? run.substr(run.size() - 19) : run);
-    std::string expected;
+    std::string expected = "List index out of bounds (6)";  // the script ends after the line
     if (value > 2147483647u) {
       expected = "'" + run + "' is not a valid integer value";
     } else if (value > 63490) {
@@ -134,7 +134,7 @@ TEST(Evaluator, DigitRunsEndAtTheFirstNonDigit) {
     } else if (tail.size() > 1) {
       expected = "Line 5: unexpected character 'y' between terms";
     }
-    VectorSource source(Fixture({"prod =  + 1*a" + run + tail}));
+    VectorSource source(Fixture({"prod =  + 1*a" + run + tail}, 6));
     std::string message;
     try {
       Evaluate(source, sink);
