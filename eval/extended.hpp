@@ -46,8 +46,8 @@ class Extended {
 // and pseudo-denormals); field 0x7FFF with a zero fraction (bits 0..62) is infinity, any
 // other is a NaN. Results are always canonical encodings.
 // Flags: invalid operations (inf - inf, 0 x inf, 0/0, inf/inf, the square root of a negative
-// nonzero, a signalling NaN operand) give the default NaN 0xFFFF C000000000000000 and kFlagInvalid;
-// a NaN operand otherwise comes back quieted. x/0 gives infinity and kFlagDivideByZero. A result
+// nonzero) give the default NaN 0xFFFF C000000000000000 and kFlagInvalid. A NaN operand comes
+// back quieted, with kFlagInvalid if it was signalling. x/0 gives infinity and kFlagDivideByZero. A result
 // beyond the largest finite value gives infinity and kFlagOverflow | kFlagInexact. kFlagUnderflow
 // means tiny and inexact, tininess judged after rounding, as on the x87.
 Extended Add(Extended a, Extended b, unsigned& flags);
