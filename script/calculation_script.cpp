@@ -1,5 +1,6 @@
 #include "calculation_script.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -40,10 +41,27 @@ std::int32_t TargetFromLogs(const std::vector<std::int32_t>& logs, std::int32_t 
 // other node the sum of its two children.
 std::vector<double> PeriodValues(const std::vector<std::int32_t>& powers) {
   std::vector<double> val(static_cast<std::size_t>(kNodeCount));
+  // cos(2 pi x / p) by the angle-sum rule from x = 256 hi + lo: 513 cosines and sines instead
+  // of 32768 cosines, a few units of 1e-16 off, far below the smallest sibling gap (2.35e-6)
+  // that the signs have to resolve.
+  constexpr std::int32_t kLow = 256;
+  std::array<double, kLow> cosLo{}, sinLo{};
+  std::array<double, kPrime / kLow + 1> cosHi{}, sinHi{};
   const double step = 2.0 * std::numbers::pi / kPrime;
+  for (std::size_t i = 0; i < cosLo.size(); ++i) {
+    cosLo[i] = std::cos(step * static_cast<double>(i));
+    sinLo[i] = std::sin(step * static_cast<double>(i));
+  }
+  for (std::size_t i = 0; i < cosHi.size(); ++i) {
+    cosHi[i] = std::cos(step * static_cast<double>(i * kLow));
+    sinHi[i] = std::sin(step * static_cast<double>(i * kLow));
+  }
   const std::int32_t firstLeaf = NodeNumber(kDeepestLevel, 0);
   for (std::int32_t j = 0; j < kLeafCount; ++j) {
-    val[static_cast<std::size_t>(firstLeaf + j)] = 2.0 * std::cos(step * powers[static_cast<std::size_t>(j)]);
+    const auto x = static_cast<std::size_t>(powers[static_cast<std::size_t>(j)]);
+    const std::size_t hi = x / kLow;
+    const std::size_t lo = x % kLow;
+    val[static_cast<std::size_t>(firstLeaf + j)] = 2.0 * (cosHi[hi] * cosLo[lo] - sinHi[hi] * sinLo[lo]);
   }
   for (std::int32_t node = firstLeaf - 1; node >= 0; --node) {
     val[static_cast<std::size_t>(node)] =
@@ -122,6 +140,8 @@ std::vector<std::string> BuildCalculationScript(const ProductTables& tables) {
   }
 
   const std::vector<double> val = PeriodValues(tables.Powers());
+  // The root of the tree sums every root of unity but 1: -1, or the values are wrong.
+  if (std::abs(val[0] + 1.0) > 1e-9) throw std::logic_error("calculation script: period values do not sum to -1");
 
   std::vector<std::string> lines;
   lines.reserve(kScriptLineCount);
