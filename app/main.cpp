@@ -65,7 +65,36 @@ int ReportStartupFailure(const std::exception& failure, const void* step) {
   return 1;
 }
 
+// The start-up step running now, by its code address: a failure report names its position.
+const void* g_step = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt ends the process with a fatal message when it finds no display to work on. Reported as
+// any start-up failure; with no display there is no box, so the text goes to standard error.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
+    const QString text = gon::StartupFailureText(QStringLiteral("Exception"), gon::ModuleFileName(),
+                                                 gon::ModuleOffset(g_step), firstLine.toStdString());
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (g_previousHandler != nullptr) {
+    g_previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+  }
+}
+
 // The start-up steps; a failure names the step it happened in by the step's code address.
+std::unique_ptr<GonQApplication> StartToolkit(int& argc, char** argv) {
+  g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
+  auto toolkit = std::make_unique<GonQApplication>(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  return toolkit;
+}
+
 std::unique_ptr<gon::TApplication> CreateApplication() {
   auto application = std::make_unique<gon::TApplication>();
   QApplication::setApplicationName(application->Title());
@@ -78,8 +107,9 @@ std::unique_ptr<gon::TApplication> CreateApplication() {
 
 int main(int argc, char** argv) {
   // Qt takes the process locale from the environment here; the mark is read from it below.
-  GonQApplication qapp(argc, argv);
-  const void* step = nullptr;
+  g_step = reinterpret_cast<const void*>(&StartToolkit);
+  const std::unique_ptr<GonQApplication> toolkit = StartToolkit(argc, argv);
+  const void*& step = g_step;
   std::unique_ptr<gon::TApplication> application;
   std::unique_ptr<gon::TForm1> form;
   try {

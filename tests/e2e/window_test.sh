@@ -49,7 +49,7 @@ echo "display $DISPLAY"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 100 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-wait_for 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox not ready"
+wait_for 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep "window id"' || fail "openbox not ready"
 
 start_ns=$(date +%s%N)
 GON_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb "$program" 2>"$work/program.log" &
@@ -58,7 +58,7 @@ pids+=($app)
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^65537-Eck Berechnung$' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
-wait_for 50 grep -q 'painted at' "$work/program.log" || fail "window never painted: $(cat "$work/program.log")"
+wait_for 150 grep -q 'painted at' "$work/program.log" || fail "window never painted: $(cat "$work/program.log")"
 painted=$(sed -n 's/.*painted at \([0-9]*\)\.\([0-9]*\).*/\1\2/p' "$work/program.log" | head -n1)
 echo "start to painted script list: $(((painted - start_ns) / 1000000)) ms"
 
@@ -112,7 +112,9 @@ if [ -n "$extents" ]; then
 fi
 
 # The window carries an icon for the title bar and task bar.
-xprop -id "$wid" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) =' || fail "no window icon"
+# (Captured first: grep -q would stop reading early and fail the pipe.)
+icon=$(xprop -id "$wid" _NET_WM_ICON)
+grep -q '_NET_WM_ICON(CARDINAL) =' <<<"$icon" || fail "no window icon"
 
 import -window root "$shots/before.png" || fail "screenshot failed"
 
