@@ -1,0 +1,101 @@
+// The companion's `run FILE`: any bytes as the script file, read through the companion's
+// own forward-only reader. The first byte chooses --bits (its low bit). Checked against the
+// evaluator run directly over the same bytes split into lines as the contract says: the
+// same output, the same status, and the failure's displayed message as the last line on
+// standard error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands.hpp"
+#include "evaluator.hpp"
+#include "failures.hpp"
+#include "fuzz_support.hpp"
+#include "large_block_cache.hpp"
+#include "memfd_input.hpp"
+#include "number_text.hpp"
+
+namespace {
+
+class Source final : public gon::LineSource {
+ public:
+  explicit Source(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::string Line(int position) override {
+    if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) {
+      throw gon::EStringListError("List index out of bounds (" + std::to_string(position) + ")");
+    }
+    return lines_[static_cast<std::size_t>(position)];
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+class Sink final : public gon::LineSink {
+ public:
+  explicit Sink(bool bits) : bits_(bits) {}
+  void Clear() override { text.clear(); }
+  void Append(const std::string& line, gon::Extended shown) override {
+    text += line;
+    if (bits_) {
+      char hex[24];
+      std::snprintf(hex, sizeof hex, "\t%04X%016llX", shown.SignExponent(),
+                    static_cast<unsigned long long>(shown.Significand()));
+      text += hex;
+    }
+    text += "\n";
+  }
+  std::string text;
+
+ private:
+  bool bits_;
+};
+
+std::string LastLine(const std::string& text) {
+  std::string_view s = text;
+  if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+  const std::size_t nl = s.rfind('\n');
+  return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool bits = (data[0] & 1) != 0;
+  gon::SetDecimalMark('.');
+  const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  Source source(gon::fuzz::SplitLines(script));
+  Sink sink(bits);
+  int expectedStatus = gon::cli::kExitOk;
+  std::string expectedMessage;
+  try {
+    gon::Evaluate(source, sink);
+  } catch (const gon::Exception& e) {
+    expectedStatus = gon::cli::kExitFailure;
+    expectedMessage = gon::DisplayedMessage(e.Message());
+  }
+
+  const gon::fuzz::MemoryFile file(data + 1, size - 1);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = gon::cli::RunCommand(file.Path(), bits, out, err);
+  if (status != expectedStatus) {
+    gon::fuzz::Finding("status " + std::to_string(status) + ", expected " + std::to_string(expectedStatus) +
+                       "; standard error: " + err.str());
+  }
+  if (out.str() != sink.text) gon::fuzz::Finding("output differs:\n" + out.str() + "expected:\n" + sink.text);
+  if (expectedStatus == gon::cli::kExitFailure && LastLine(err.str()) != expectedMessage) {
+    gon::fuzz::Finding("message '" + LastLine(err.str()) + "', expected '" + expectedMessage + "'");
+  }
+  if (expectedStatus == gon::cli::kExitOk && !err.str().empty()) {
+    gon::fuzz::Finding("a message without a failure: " + err.str());
+  }
+  return 0;
+}

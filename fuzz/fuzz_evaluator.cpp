@@ -1,0 +1,78 @@
+// The evaluator over arbitrary lines at positions 5 onwards (positions 0 to 4 are empty, as
+// the evaluator never reads them). A short input is a short script, so running off its end
+// is reached as well. The evaluator's own failures are expected; any other exception, a
+// crash, a hang or undefined behaviour is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "evaluator.hpp"
+#include "failures.hpp"
+#include "fuzz_support.hpp"
+#include "large_block_cache.hpp"
+#include "number_text.hpp"
+
+namespace {
+
+constexpr int kFirst = 5;
+
+class Source final : public gon::LineSource {
+ public:
+  explicit Source(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::string Line(int position) override {
+    if (position < kFirst) return {};
+    const auto i = static_cast<std::size_t>(position - kFirst);
+    if (i >= lines_.size()) {
+      throw gon::EStringListError("List index out of bounds (" + std::to_string(position) + ")");
+    }
+    last_ = position;
+    return lines_[i];
+  }
+  int last_ = -1;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+class Sink final : public gon::LineSink {
+ public:
+  void Clear() override { lines_.clear(); }
+  void Append(const std::string& line, gon::Extended shown) override {
+    // Each line ends in the text of the value it carries.
+    const std::string text = gon::FormatValue(shown, '.');
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) {
+      gon::fuzz::Finding("line '" + line + "' does not end in the text of its value '" + text + "'");
+    }
+    lines_.push_back(line);
+  }
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  gon::SetDecimalMark('.');
+  Source source(gon::fuzz::SplitLines({reinterpret_cast<const char*>(data), size}));
+  Sink sink;
+  bool completed = false;
+  try {
+    gon::Evaluate(source, sink);
+    completed = true;
+  } catch (const gon::Exception& e) {
+    if (e.Message().empty()) gon::fuzz::Finding(std::string(e.ClassName()) + " without a message");
+  } catch (const std::exception& e) {
+    gon::fuzz::Finding(std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  }
+  // A completed evaluation read every position to the last and closed with the coordinate.
+  if (completed) {
+    if (source.last_ != 6087) gon::fuzz::Finding("completed after position " + std::to_string(source.last_));
+    if (sink.lines_.empty() || sink.lines_.back().rfind("x-Koordinate P8192 = ", 0) != 0) {
+      gon::fuzz::Finding("completed without the x-coordinate line");
+    }
+  }
+  return 0;
+}
