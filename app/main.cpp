@@ -16,8 +16,10 @@
 
 namespace {
 
-// Catches what an event handler lets escape, so no exception crosses Qt's event machinery;
-// with GON_TRACE_STARTUP set it prints the wall-clock time of the first painted script list.
+// Catches what an event handler lets escape, so no exception crosses Qt's event machinery.
+// With GON_TRACE_STARTUP set it prints the wall-clock time of the first painted script list,
+// and for each mouse click on Button1 the time from the button's release to the result list
+// painted.
 class GonQApplication : public QApplication {
  public:
   GonQApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -25,6 +27,11 @@ class GonQApplication : public QApplication {
   }
 
   bool notify(QObject* receiver, QEvent* event) override {
+    if (trace_ && gon::Form1 != nullptr && receiver == gon::Form1->Button1 &&
+        event->type() == QEvent::MouseButtonRelease) {
+      clock_gettime(CLOCK_MONOTONIC, &clickStart_);
+      clickPending_ = true;
+    }
     bool result = false;
     try {
       result = QApplication::notify(receiver, event);
@@ -35,9 +42,14 @@ class GonQApplication : public QApplication {
       if (gon::Application != nullptr) gon::Application->ShowException(gon::Exception("Unknown failure"));
       return true;
     }
-    if (trace_ && event->type() == QEvent::Paint && gon::Form1 != nullptr &&
-        receiver == gon::Form1->ListBox1->viewport()) {
-      trace_ = false;
+    if (trace_ && event->type() == QEvent::Paint && gon::Form1 != nullptr) Trace(receiver);
+    return result;
+  }
+
+ private:
+  void Trace(QObject* painted) {
+    if (!scriptPainted_ && painted == gon::Form1->ListBox1->viewport()) {
+      scriptPainted_ = true;
       timespec now{};
       timespec cpu{};
       clock_gettime(CLOCK_REALTIME, &now);
@@ -46,11 +58,21 @@ class GonQApplication : public QApplication {
                    static_cast<long long>(now.tv_sec), now.tv_nsec,
                    static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
     }
-    return result;
+    if (clickPending_ && painted == gon::Form1->ListBox2->viewport()) {
+      clickPending_ = false;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const double ms = static_cast<double>(now.tv_sec - clickStart_.tv_sec) * 1e3 +
+                        static_cast<double>(now.tv_nsec - clickStart_.tv_nsec) / 1e6;
+      std::fprintf(stderr, "gon65537: click to %d painted result lines in %.1f ms\n",
+                   gon::Form1->ListBox2->Items().Count(), ms);
+    }
   }
 
- private:
   bool trace_ = false;
+  bool scriptPainted_ = false;
+  bool clickPending_ = false;
+  timespec clickStart_{};
 };
 
 // A failure before the message loop runs: the "Application Error" report, then exit code 1.

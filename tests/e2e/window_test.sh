@@ -136,6 +136,7 @@ for ((n = 0; n < 50; n++)); do
 done
 [ "$changed" -eq 1 ] || fail "the screen did not change after the click"
 echo "pixels changed by the click: $diff"
+wait_for 50 grep -q 'painted result lines' "$work/program.log" && grep 'painted result lines' "$work/program.log"
 # Give the last rows their paint, then keep the picture for a person to look at.
 sleep 0.5
 import -window root "$shots/after.png"
