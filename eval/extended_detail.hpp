@@ -55,7 +55,9 @@ constexpr QuotientRemainder Div128By64Portable(std::uint64_t hi, std::uint64_t l
   return {(q1 << 32) + q0, (mid << 32) + lo0 - q0 * d};
 }
 
-#ifdef __SIZEOF_INT128__
+// GON_EXTENDED_PORTABLE forces the portable forms; the tests build the arithmetic that way too.
+#if defined(__SIZEOF_INT128__) && !defined(GON_EXTENDED_PORTABLE)
+#define GON_EXTENDED_NATIVE128 1
 __extension__ typedef unsigned __int128 Native128;
 
 constexpr U128 MulWideNative(std::uint64_t a, std::uint64_t b) {

@@ -29,7 +29,7 @@ TEST(WideArithmetic, PortableMultiplyMatchesDefinition) {
   for (int i = 0; i < Cases(200000); ++i) {
     const std::uint64_t a = Stressing(g), b = Stressing(g);
     const U128 p = MulWidePortable(a, b);
-#ifdef __SIZEOF_INT128__
+#ifdef GON_EXTENDED_NATIVE128
     ASSERT_EQ(p, MulWideNative(a, b)) << a << " * " << b;
 #endif
     // Independent of any 128-bit type: the low word is the wrapped product, and the high word is
@@ -52,7 +52,7 @@ TEST(WideArithmetic, PortableDivisionMatchesDefinition) {
     if (hi >= d) hi = d - 1 - (hi & 1);
     const std::uint64_t lo = Stressing(g);
     const QuotientRemainder qr = Div128By64Portable(hi, lo, d);
-#ifdef __SIZEOF_INT128__
+#ifdef GON_EXTENDED_NATIVE128
     ASSERT_EQ(qr, Div128By64Native(hi, lo, d));
 #endif
     // q*d + r = hi:lo and r < d.
