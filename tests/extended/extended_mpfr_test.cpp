@@ -117,7 +117,8 @@ TEST(MpfrHardCases, TiesRoundToEven) {
   const Extended onePlus = Bits(0x3FFF, kTop | (std::uint64_t{1} << 31));
   EXPECT_TRUE(check(Op::kMul, onePlus, onePlus));
   EXPECT_TRUE(check(Op::kMul, Negate(onePlus), Bits(0x3FFF, kTop | (std::uint64_t{1} << 31) | 1)));
-  // An odd significand times 1.5 needs 65 or 66 bits: the 65-bit products are exact ties.
+  // An odd significand times 1.5 needs 65 or 66 bits: the 65-bit products are exact ties. Likewise
+  // the sum of two significands at one exponent whenever the sum is odd.
   Operands g(21);
   const Extended oneAndHalf = Bits(0x3FFF, 0xC000000000000000u);
   for (int i = 0; i < Cases(20000); ++i) {
@@ -138,8 +139,8 @@ TEST(MpfrHardCases, CarryOutOfTheSignificand) {
   EXPECT_TRUE(check(Op::kDiv, allOnes, Bits(0x3FFF, kOnes - 1)));
   EXPECT_TRUE(check(Op::kSqrt, Bits(0x3FFF, kOnes)));
   EXPECT_TRUE(check(Op::kSqrt, Bits(0x4000, kOnes)));
-  EXPECT_TRUE(check(Op::kRoundToInt, Bits(0x3FFF + 62, kOnes)));  // 2^64 - 1/2, odd: to 2^64
-  EXPECT_TRUE(check(Op::kRoundToInt, Bits(0x3FFF + 61, kOnes)));  // ...xx.75 up into the carry
+  EXPECT_TRUE(check(Op::kRoundToInt, Bits(0x3FFF + 62, kOnes)));  // 2^63 - 1/2: a tie, to 2^63
+  EXPECT_TRUE(check(Op::kRoundToInt, Bits(0x3FFF + 61, kOnes)));  // 2^62 - 1/4: up into the carry
 }
 
 TEST(MpfrHardCases, DenormalResultsAndTheNormalBoundary) {
