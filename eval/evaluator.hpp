@@ -26,7 +26,11 @@ class LineSink {
   virtual void Append(const std::string& line, Extended shown) = 0;
 };
 
-// One evaluation. Throws the failures of failures.hpp; lines appended before a failure stay.
+// One evaluation: clears `results`, then reads positions 5 to 6087 in ascending order, each
+// once. Throws the failures of failures.hpp; lines appended before a failure stay. Besides
+// the conversion, arithmetic and list failures, a line the scanner cannot go on with throws
+// EScriptError naming its position: a product line with a character other than a blank, "+"
+// or "-" between terms, or a node number above 63490.
 void Evaluate(LineSource& script, LineSink& results);
 
 }  // namespace gon
