@@ -12,3 +12,6 @@ ctest --preset default -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# Every fuzz target for about a minute in all (builds the preset fuzz with clang).
+bash tools/fuzz.sh 60

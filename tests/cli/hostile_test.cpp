@@ -227,7 +227,8 @@ Expected Evaluated(std::string_view bytes) {
     }
     std::vector<std::string> lines;
   } source;
-  while (!bytes.empty()) {
+  // Lines after position 6087 are never read.
+  while (!bytes.empty() && source.lines.size() <= 6087) {
     const std::size_t nl = bytes.find('\n');
     std::string_view line = bytes.substr(0, nl);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
