@@ -1,7 +1,9 @@
 // The evaluator over arbitrary lines at positions 5 onwards (positions 0 to 4 are empty, as
 // the evaluator never reads them). A short input is a short script, so running off its end
 // is reached as well. The evaluator's own failures are expected; any other exception, a
-// crash, a hang or undefined behaviour is a finding.
+// crash, a hang or undefined behaviour is a finding, and so is any difference from a plain
+// step-by-step evaluator (reference_evaluator.hpp): other lines, other bits, another
+// failure or another message.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "fuzz_support.hpp"
 #include "large_block_cache.hpp"
 #include "number_text.hpp"
+#include "reference_evaluator.hpp"
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr int kFirst = 5;
 
 class Source final : public gon::LineSource {
  public:
-  explicit Source(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit Source(const std::vector<std::string>& lines) : lines_(lines) {}
   std::string Line(int position) override {
     if (position < kFirst) return {};
     const auto i = static_cast<std::size_t>(position - kFirst);
@@ -35,12 +38,15 @@ class Source final : public gon::LineSource {
   int last_ = -1;
 
  private:
-  std::vector<std::string> lines_;
+  const std::vector<std::string>& lines_;
 };
 
 class Sink final : public gon::LineSink {
  public:
-  void Clear() override { lines_.clear(); }
+  void Clear() override {
+    lines_.clear();
+    shown_.clear();
+  }
   void Append(const std::string& line, gon::Extended shown) override {
     // Each line ends in the text of the value it carries.
     const std::string text = gon::FormatValue(shown, '.');
@@ -48,22 +54,29 @@ class Sink final : public gon::LineSink {
       gon::fuzz::Finding("line '" + line + "' does not end in the text of its value '" + text + "'");
     }
     lines_.push_back(line);
+    shown_.push_back(shown);
   }
   std::vector<std::string> lines_;
+  std::vector<gon::Extended> shown_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   gon::SetDecimalMark('.');
-  Source source(gon::fuzz::SplitLines({reinterpret_cast<const char*>(data), size}));
+  const std::vector<std::string> lines = gon::fuzz::SplitLines({reinterpret_cast<const char*>(data), size});
+  Source source(lines);
   Sink sink;
   bool completed = false;
+  std::string failure;
+  std::string message;
   try {
     gon::Evaluate(source, sink);
     completed = true;
   } catch (const gon::Exception& e) {
     if (e.Message().empty()) gon::fuzz::Finding(std::string(e.ClassName()) + " without a message");
+    failure = e.ClassName();
+    message = e.Message();
   } catch (const std::exception& e) {
     gon::fuzz::Finding(std::string("unexpected ") + typeid(e).name() + ": " + e.what());
   }
@@ -73,6 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sink.lines_.empty() || sink.lines_.back().rfind("x-Koordinate P8192 = ", 0) != 0) {
       gon::fuzz::Finding("completed without the x-coordinate line");
     }
+  }
+
+  static gon::fuzz::ReferenceEvaluator reference;
+  const gon::fuzz::ReferenceOutcome expected = reference.Run([&](int position, bool& missing) {
+    const auto i = static_cast<std::size_t>(position - kFirst);
+    missing = i >= lines.size();
+    return missing ? std::string() : lines[i];
+  });
+  if (failure != expected.failure) gon::fuzz::Finding("failure " + failure + ", expected " + expected.failure);
+  if (failure != "EScriptError" && message != expected.message) {
+    gon::fuzz::Finding("message '" + message + "', expected '" + expected.message + "'");
+  }
+  if (sink.lines_ != expected.lines || sink.shown_ != expected.shown) {
+    gon::fuzz::Finding("result lines differ from the step-by-step evaluator's (" + std::to_string(sink.lines_.size()) +
+                       " against " + std::to_string(expected.lines.size()) + ")");
   }
   return 0;
 }
