@@ -1,5 +1,6 @@
 #include "calculation_script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -37,33 +38,45 @@ std::int32_t TargetFromLogs(const std::vector<std::int32_t>& logs, std::int32_t 
   return NodeNumber(kDeepestLevel, j);
 }
 
-// Period values of the whole tree in double precision: leaves are 2 cos(2 pi x / p), every
-// other node the sum of its two children.
-std::vector<double> PeriodValues(const std::vector<std::int32_t>& powers) {
-  std::vector<double> val(static_cast<std::size_t>(kNodeCount));
-  // cos(2 pi x / p) by the angle-sum rule from x = 256 hi + lo: 513 cosines and sines instead
-  // of 32768 cosines, a few units of 1e-16 off, far below the smallest sibling gap (2.35e-6)
-  // that the signs have to resolve.
-  constexpr std::int32_t kLow = 256;
-  std::array<double, kLow> cosLo{}, sinLo{};
-  std::array<double, kPrime / kLow + 1> cosHi{}, sinHi{};
-  const double step = 2.0 * std::numbers::pi / kPrime;
-  for (std::size_t i = 0; i < cosLo.size(); ++i) {
-    cosLo[i] = std::cos(step * static_cast<double>(i));
-    sinLo[i] = std::sin(step * static_cast<double>(i));
+// 2 cos(2 pi x / p) by the angle-sum rule from x = 256 hi + lo: 513 cosines and sines instead
+// of 32768 cosines, a few units of 1e-16 off, far below the smallest sibling gap (2.35e-6)
+// that the signs have to resolve.
+class LeafValues {
+ public:
+  LeafValues() {
+    const double step = 2.0 * std::numbers::pi / kPrime;
+    for (std::size_t i = 0; i < cosLo_.size(); ++i) {
+      cosLo_[i] = 2.0 * std::cos(step * static_cast<double>(i));
+      sinLo_[i] = 2.0 * std::sin(step * static_cast<double>(i));
+    }
+    for (std::size_t i = 0; i < cosHi_.size(); ++i) {
+      cosHi_[i] = std::cos(step * static_cast<double>(i * kLow));
+      sinHi_[i] = std::sin(step * static_cast<double>(i * kLow));
+    }
   }
-  for (std::size_t i = 0; i < cosHi.size(); ++i) {
-    cosHi[i] = std::cos(step * static_cast<double>(i * kLow));
-    sinHi[i] = std::sin(step * static_cast<double>(i * kLow));
+  double operator()(std::int32_t x) const {
+    const auto hi = static_cast<std::size_t>(x) / kLow;
+    const auto lo = static_cast<std::size_t>(x) % kLow;
+    return cosHi_[hi] * cosLo_[lo] - sinHi_[hi] * sinLo_[lo];
   }
-  const std::int32_t firstLeaf = NodeNumber(kDeepestLevel, 0);
-  for (std::int32_t j = 0; j < kLeafCount; ++j) {
-    const auto x = static_cast<std::size_t>(powers[static_cast<std::size_t>(j)]);
-    const std::size_t hi = x / kLow;
-    const std::size_t lo = x % kLow;
-    val[static_cast<std::size_t>(firstLeaf + j)] = 2.0 * (cosHi[hi] * cosLo[lo] - sinHi[hi] * sinLo[lo]);
+
+ private:
+  static constexpr std::size_t kLow = 256;
+  std::array<double, kLow> cosLo_{}, sinLo_{};
+  std::array<double, kPrime / kLow + 1> cosHi_{}, sinHi_{};
+};
+
+// Period values of levels 0 to 14 in double precision, every node the sum of its two children;
+// level 15 is left to LeafValues on demand, which halves the memory touched.
+std::vector<double> PeriodValues(const std::vector<std::int32_t>& powers, const LeafValues& leaf) {
+  std::vector<double> val(static_cast<std::size_t>(kLastSourceNode + 1));
+  const std::int32_t first = NodeNumber(kDeepestLevel - 1, 0);
+  const std::int32_t half = kLeafCount / 2;
+  for (std::int32_t j = 0; j < half; ++j) {
+    val[static_cast<std::size_t>(first + j)] =
+        leaf(powers[static_cast<std::size_t>(j)]) + leaf(powers[static_cast<std::size_t>(j + half)]);
   }
-  for (std::int32_t node = firstLeaf - 1; node >= 0; --node) {
+  for (std::int32_t node = first - 1; node >= 0; --node) {
     val[static_cast<std::size_t>(node)] =
         val[static_cast<std::size_t>(FirstChild(node))] + val[static_cast<std::size_t>(SecondChild(node))];
   }
@@ -78,10 +91,12 @@ char* PutText(char* p, std::string_view s) {
   return p;
 }
 
-std::string ProductLine(const std::vector<Term>& terms) {
+// Builds the text in `scratch` (reused, so it is allocated once) and returns an exact copy.
+std::string ProductLine(const std::vector<Term>& terms, std::string& scratch) {
   // Widest term: " - " + 5 digits + "*a" + 5 digits.
-  std::string line(7 + terms.size() * 16, '\0');
-  char* const begin = line.data();
+  const std::size_t room = 7 + terms.size() * 16;
+  if (scratch.size() < room) scratch.resize(room);
+  char* const begin = scratch.data();
   char* p = PutText(begin, "prod = ");
   for (const Term& t : terms) {
     p = PutText(p, t.coefficient > 0 ? " + " : " - ");
@@ -89,8 +104,7 @@ std::string ProductLine(const std::vector<Term>& terms) {
     p = PutText(p, "*a");
     p = PutNumber(p, t.node);
   }
-  line.resize(static_cast<std::size_t>(p - begin));
-  return line;
+  return std::string(begin, p);
 }
 
 std::string RootLine(std::int32_t target, std::int32_t source, bool larger) {
@@ -117,14 +131,14 @@ std::vector<std::string> BuildCalculationScript(const ProductTables& tables) {
 
   // Needed set: the target, and with every node its parent and the nodes of the parent's
   // product expression, until nothing new turns up.
-  std::vector<char> needed(static_cast<std::size_t>(kNodeCount), 0);
+  std::vector<bool> needed(static_cast<std::size_t>(kNodeCount), false);
   std::vector<std::int32_t> work{target};
   std::vector<Term> terms;
   terms.reserve(128);
-  needed[static_cast<std::size_t>(target)] = 1;
+  needed[static_cast<std::size_t>(target)] = true;
   auto add = [&](std::int32_t node) {
     if (!needed[static_cast<std::size_t>(node)]) {
-      needed[static_cast<std::size_t>(node)] = 1;
+      needed[static_cast<std::size_t>(node)] = true;
       work.push_back(node);
     }
   };
@@ -138,10 +152,21 @@ std::vector<std::string> BuildCalculationScript(const ProductTables& tables) {
     tables.AppendProductExpression(source, terms);
     for (const Term& term : terms) add(term.node);
   }
+  // Ascending node number puts every parent and every named node before its use.
+  std::vector<std::int32_t> targets;
+  targets.reserve(kScriptLineCount / 3);
+  for (std::int32_t t = 1; t < kNodeCount; ++t) {
+    if (needed[static_cast<std::size_t>(t)]) targets.push_back(t);
+  }
 
-  const std::vector<double> val = PeriodValues(tables.Powers());
+  const LeafValues leaf;
+  const std::vector<double> val = PeriodValues(tables.Powers(), leaf);
   // The root of the tree sums every root of unity but 1: -1, or the values are wrong.
   if (std::abs(val[0] + 1.0) > 1e-9) throw std::logic_error("calculation script: period values do not sum to -1");
+  auto value = [&](std::int32_t node) {
+    return node <= kLastSourceNode ? val[static_cast<std::size_t>(node)]
+                                   : leaf(tables.Powers()[static_cast<std::size_t>(IndexOf(node))]);
+  };
 
   std::vector<std::string> lines;
   lines.reserve(kScriptLineCount);
@@ -149,24 +174,23 @@ std::vector<std::string> BuildCalculationScript(const ProductTables& tables) {
   lines.emplace_back(kSecondHeader);
   lines.emplace_back();
   lines.emplace_back(kStartValue);
-  // Both children of a source carry the same product line; build it once.
-  std::vector<std::int32_t> productLineOf(static_cast<std::size_t>(kLastSourceNode + 1), -1);
-  // Ascending node number puts every parent and every named node before its use.
-  for (std::int32_t t = 1; t < kNodeCount; ++t) {
-    if (!needed[static_cast<std::size_t>(t)]) continue;
+  constexpr std::size_t kFirstProductLine = 5;
+  std::string scratch;
+  for (const std::int32_t t : targets) {
     const std::int32_t source = Parent(t);
-    const double own = val[static_cast<std::size_t>(t)];
-    const double sibling = val[static_cast<std::size_t>(Sibling(t))];
+    const std::int32_t s = Sibling(t);
+    const double own = value(t);
+    const double sibling = value(s);
     if (own == sibling) throw std::logic_error("calculation script: two siblings have the same value");
     lines.emplace_back();
-    std::int32_t& earlier = productLineOf[static_cast<std::size_t>(source)];
-    if (earlier >= 0) {
-      lines.push_back(lines[static_cast<std::size_t>(earlier)]);
+    if (s < t && needed[static_cast<std::size_t>(s)]) {
+      // Both children of a source carry the same product line; the first one built it.
+      const auto block = static_cast<std::size_t>(std::lower_bound(targets.begin(), targets.end(), s) - targets.begin());
+      lines.push_back(lines[kFirstProductLine + 3 * block]);
     } else {
-      earlier = static_cast<std::int32_t>(lines.size());
       terms.clear();
       tables.AppendProductExpression(source, terms);
-      lines.push_back(ProductLine(terms));
+      lines.push_back(ProductLine(terms, scratch));
     }
     lines.push_back(RootLine(t, source, own > sibling));
   }

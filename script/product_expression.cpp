@@ -39,49 +39,53 @@ ProductTables::ProductTables()
   }
   Require(x == 1, "3^65536 is not 1 modulo 65537");
 
+  // One scratch buffer for all levels: counts are at most 2^15, so 16 bits hold them.
+  std::vector<std::uint16_t> cnt;
   for (int l = 0; l < kSourceLevels; ++l) {
+    CountLevel(l, cnt);
+    // Tree-difference form. A node (k, j) of levels 0..l carries the count of the level-l
+    // period reached from it through second children only, index j + 2^l - 2^k; a term is
+    // the change from the parent's number, so only node 0 and first children yield one.
     const std::int32_t n = std::int32_t{1} << l;
-    // Count, over the residues z of the second child (l + 1, n) of (l, 0), the level-(l + 1)
-    // period that holds 1 + z; siblings are hit equally often and add up to their parent.
-    std::vector<std::int32_t> cnt(static_cast<std::size_t>(2 * n), 0);
-    const std::int32_t steps = std::int32_t{1} << (kDeepestLevel - l);
-    for (std::int32_t m = 0; m < steps; ++m) {
-      const std::int32_t z = powers_[static_cast<std::size_t>(n + 2 * n * m)];
-      const std::int32_t w = z + 1 == kPrime ? 0 : z + 1;
-      Require(w != 0, "1 + z vanished for a residue of the second child");
-      // 2n is a power of two: the remainder is a mask.
-      ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] & (2 * n - 1))];
-    }
-    std::vector<std::int32_t>& c = coefficients_[static_cast<std::size_t>(l)];
-    c.resize(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-      Require(cnt[static_cast<std::size_t>(i)] == cnt[static_cast<std::size_t>(i + n)],
-              "two siblings are counted unequally often");
-      c[static_cast<std::size_t>(i)] = cnt[static_cast<std::size_t>(i)];
-    }
-
-    // Tree-difference form: every node of levels 0..l carries the count of the level-l period
-    // reached through second children only; a term is the change from the parent's number.
-    const std::int32_t nodes = 2 * n - 1;
-    std::vector<std::int32_t> v(static_cast<std::size_t>(nodes));
-    for (std::int32_t i = 0; i < n; ++i) {
-      v[static_cast<std::size_t>(NodeNumber(l, i))] = c[static_cast<std::size_t>(i)];
-    }
-    for (std::int32_t node = NodeNumber(l, 0) - 1; node >= 0; --node) {
-      v[static_cast<std::size_t>(node)] = v[static_cast<std::size_t>(SecondChild(node))];
-    }
+    auto number = [&](int k, std::int32_t j) {
+      return static_cast<std::int32_t>(cnt[static_cast<std::size_t>(j + n - (std::int32_t{1} << k))]);
+    };
     std::vector<Term>& base = base_[static_cast<std::size_t>(l)];
-    for (std::int32_t node = 0; node < nodes; ++node) {
-      const std::int32_t above = node == 0 ? 0 : v[static_cast<std::size_t>(Parent(node))];
-      const std::int32_t d = v[static_cast<std::size_t>(node)] - above;
-      if (d != 0) base.push_back(Term{node, d});
+    if (const std::int32_t d = number(0, 0); d != 0) base.push_back(Term{0, d});
+    for (int k = 1; k <= l; ++k) {
+      const std::int32_t half = std::int32_t{1} << (k - 1);
+      for (std::int32_t j = 0; j < 2 * half; ++j) {
+        const std::int32_t d = number(k, j) - number(k - 1, j & (half - 1));
+        if (d != 0) base.push_back(Term{NodeNumber(k, j), d});
+      }
     }
   }
 }
 
-const std::vector<std::int32_t>& ProductTables::Coefficients(int level) const {
+void ProductTables::CountLevel(int level, std::vector<std::uint16_t>& cnt) const {
+  const std::int32_t n = std::int32_t{1} << level;
+  // Count, over the residues z of the second child (l + 1, n) of (l, 0), the level-(l + 1)
+  // period that holds 1 + z; siblings are hit equally often and add up to their parent.
+  cnt.assign(static_cast<std::size_t>(2 * n), 0);
+  const std::int32_t steps = std::int32_t{1} << (kDeepestLevel - level);
+  for (std::int32_t m = 0; m < steps; ++m) {
+    const std::int32_t z = powers_[static_cast<std::size_t>(n + 2 * n * m)];
+    const std::int32_t w = z + 1 == kPrime ? 0 : z + 1;
+    Require(w != 0, "1 + z vanished for a residue of the second child");
+    // 2n is a power of two: the remainder is a mask.
+    ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] & (2 * n - 1))];
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    Require(cnt[static_cast<std::size_t>(i)] == cnt[static_cast<std::size_t>(i + n)],
+            "two siblings are counted unequally often");
+  }
+}
+
+std::vector<std::int32_t> ProductTables::Coefficients(int level) const {
   CheckLevel(level);
-  return coefficients_[static_cast<std::size_t>(level)];
+  std::vector<std::uint16_t> cnt;
+  CountLevel(level, cnt);
+  return std::vector<std::int32_t>(cnt.begin(), cnt.begin() + (std::ptrdiff_t{1} << level));
 }
 
 const std::vector<Term>& ProductTables::Base(int level) const {

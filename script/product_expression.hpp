@@ -27,7 +27,8 @@ class ProductTables {
 
   const std::vector<std::int32_t>& Powers() const { return powers_; }
   const std::vector<std::int32_t>& Logs() const { return logs_; }
-  const std::vector<std::int32_t>& Coefficients(int level) const;
+  // c(l), counted afresh (only the base expressions are kept).
+  std::vector<std::int32_t> Coefficients(int level) const;
   const std::vector<Term>& Base(int level) const;
   // Appends the product expression of `source` to `out` (no allocation when `out` has room).
   void AppendProductExpression(std::int32_t source, std::vector<Term>& out) const;
@@ -36,9 +37,11 @@ class ProductTables {
   static const ProductTables& Shared();
 
  private:
+  // The counts cnt(0 .. 2^(l+1) - 1) of level l; checks that siblings are counted equally.
+  void CountLevel(int level, std::vector<std::uint16_t>& cnt) const;
+
   std::vector<std::int32_t> powers_;
   std::vector<std::int32_t> logs_;
-  std::array<std::vector<std::int32_t>, kSourceLevels> coefficients_;
   std::array<std::vector<Term>, kSourceLevels> base_;
 };
 
