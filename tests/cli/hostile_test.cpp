@@ -268,7 +268,7 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 }
 
 // `run FILE` on odd contents: the same lines and the same failure as the evaluator run in
-// this process gives, a clean status, nothing left on the floor.
+// this process gives, and a clean status.
 TEST(CliHostile, RunOnOddFileContents) {
   const TempDir dir;
   const std::string root6 = Script()[6];
@@ -306,7 +306,11 @@ TEST(CliHostile, RunOnOddFileContents) {
   }
 }
 
-TEST(CliHostile, FailureMessagesOfOddScripts) {
+// What some of the odd scripts above come to, pinned down.
+TEST(CliHostile, OddScriptsGiveWhatTheyShould) {
+  const std::string root6 = Script()[6];
+  EXPECT_TRUE(Evaluated(ScriptWith(6, root6.substr(0, 10) + '\0' + root6.substr(10))).out ==
+              Evaluated(Joined(Script())).out);
   EXPECT_EQ(Evaluated("").lastErr, "List index out of bounds (5)");
   EXPECT_EQ(Evaluated(ScriptWith(5, Script()[5] + '\0' + " - 1*a0")).lastErr,
             "Line 5: unexpected character 0x00 between terms.");
