@@ -6,7 +6,7 @@
 namespace gon::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the evaluation failed
+inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output refused data
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
 // Prints the calculation script, one line and "\n" each.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -17,8 +16,8 @@
 namespace gon::cli {
 namespace {
 
-// Longer lines are malformed: a value with its blanks fits many times over, and a line
-// of megabytes must not be kept.
+// What is kept of one line. Runs of blanks are squeezed first (below), so only a line with
+// more than this of other text is malformed for its length; a line of megabytes is never kept.
 constexpr std::size_t kMaxLine = 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kOutSize = 64 * 1024;
@@ -34,6 +33,19 @@ int HexValue(char c) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Shortens every run of blanks and tabs to its first two characters, in place; returns the new
+// length. Blanks around a value are ignored and more than one blank inside it is an error
+// either way, so the line means the same.
+std::size_t SqueezeBlankRuns(char* p, std::size_t n) {
+  std::size_t out = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    run = IsBlank(p[i]) ? run + 1 : 0;
+    if (run <= 2) p[out++] = p[i];
+  }
+  return out;
+}
 
 std::string DescribeByte(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -131,8 +143,6 @@ class FormatStream {
 }  // namespace
 
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
-  // A closed pipe on the output must become an error message, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
   const auto writeFailed = [&](int error) {
     err << "gon65537-cli: format: cannot write standard output: " << std::strerror(error) << "\n";
     return kExitFailure;
@@ -168,20 +178,23 @@ int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
       if (nl == nullptr) break;
       const auto stop = static_cast<std::size_t>(static_cast<const char*>(nl) - input);
       ++lineNumber;
-      if (stop - start > kMaxLine) {
-        why = "line longer than " + std::to_string(kMaxLine) + " characters";
+      std::size_t length = stop - start;
+      if (length > kMaxLine) length = SqueezeBlankRuns(input + start, length);
+      if (length > kMaxLine) {
+        why = "line longer than " + std::to_string(kMaxLine) + " characters besides blanks";
         return malformed();
       }
-      if (!stream->Line(input + start, stop - start, why)) return malformed();
+      if (!stream->Line(input + start, length, why)) return malformed();
       start = stop + 1;
     }
     kept = end - start;
+    std::memmove(input, input + start, kept);
+    if (kept > kMaxLine) kept = SqueezeBlankRuns(input, kept);
     if (kept > kMaxLine) {
       ++lineNumber;
-      why = "line longer than " + std::to_string(kMaxLine) + " characters";
+      why = "line longer than " + std::to_string(kMaxLine) + " characters besides blanks";
       return malformed();
     }
-    std::memmove(input, input + start, kept);
   }
   if (kept != 0) {  // a last line without "\n"
     ++lineNumber;

@@ -1,6 +1,7 @@
 // gon65537-cli: the window program's core for terminals and pipelines.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -45,6 +46,8 @@ bool IsValidMark(std::string_view c) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // A reader that goes away must give a write error and a failing status, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("missing command");
   const std::string_view command = args[0];

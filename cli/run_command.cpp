@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -157,23 +156,20 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
     err << "gon65537-cli: cannot read " << name << ": " << failure.reason << "\n";
     return kExitUsage;
   } catch (const Exception& failure) {
-    if (!WriteOut(sink.Text(), out, err)) return kExitUsage;
+    if (!WriteOut(sink.Text(), out, err)) return kExitFailure;
     err << DisplayedMessage(failure.Message()) << "\n";
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    if (!WriteOut(sink.Text(), out, err)) return kExitUsage;
+    if (!WriteOut(sink.Text(), out, err)) return kExitFailure;
     err << "Out of memory\n";
     return kExitFailure;
   }
-  return WriteOut(sink.Text(), out, err) ? kExitOk : kExitUsage;
+  return WriteOut(sink.Text(), out, err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
-  // A reader that goes away must give a write error, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
-
   if (file.empty()) {
     VectorSource source(BuildCalculationScript());
     return Evaluated(source, bits, "the built-in script", out, err);

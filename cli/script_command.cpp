@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <ostream>
@@ -12,8 +11,6 @@
 namespace gon::cli {
 
 int ScriptCommand(std::ostream& out) {
-  // A reader that goes away must give a write error, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> lines = BuildCalculationScript();
   std::string text;
   std::size_t size = 0;

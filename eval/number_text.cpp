@@ -148,7 +148,7 @@ void Split(Extended v, RawParts& d) {
   std::int32_t e = (product >> 16) + 1;
 
   unsigned flags = 0;
-  Extended s = ScaleByPowerOfTen(Extended::FromBits(static_cast<std::uint16_t>(be), m), 18 - e);
+  Extended s = ScaleByPowerOfTen(Extended::FromBits(static_cast<std::uint16_t>(be), m), kWorkDigits - e);
   s = RoundToInt(s, flags);
   if (Compare(s, kTenPower18) != Ordering::kLess) {
     s = Div(s, kTen, flags);

@@ -16,8 +16,18 @@
 
 namespace {
 
-// The companion refuses longer lines outright, whatever they hold.
+// The companion refuses a line whose text, with every run of blanks cut to two, is longer.
 constexpr std::size_t kMaxLine = 1024;
+
+std::size_t SqueezedLength(std::string_view line) {
+  std::size_t n = 0;
+  std::size_t run = 0;
+  for (const char c : line) {
+    run = (c == ' ' || c == '\t') ? run + 1 : 0;
+    n += run <= 2 ? 1 : 0;
+  }
+  return n;
+}
 
 int Hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -29,7 +39,7 @@ int Hex(char c) {
 // 20 hexadecimal digits, optionally after "0x", optionally one blank after the fourth;
 // blanks and tabs around, and one final "\r", are ignored.
 bool Parse(std::string_view line, std::uint16_t& se, std::uint64_t& sig) {
-  if (line.size() > kMaxLine) return false;
+  if (SqueezedLength(line) > kMaxLine) return false;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!line.empty() && blank(line.front())) line.remove_prefix(1);

@@ -217,6 +217,17 @@ TEST(CliFormat, MalformedLineStopsWithItsNumber) {
   EXPECT_NE(o.err.find("line 2: "), std::string::npos) << o.err;
 }
 
+// Blanks around a value are ignored however many there are; only the value is kept.
+TEST(CliFormat, ValuesPaddedWithMegabytesOfBlanks) {
+  const std::string pad(3'000'000, ' ');
+  const std::string tabs(2'000'000, '\t');
+  const Outcome o = Format(pad + "3FFF8000000000000000" + tabs + "\n" + tabs + "0xc001 8181d1ad6eb77708" + pad);
+  EXPECT_TRUE(o.Exited(0)) << o.err;
+  EXPECT_EQ(o.out, "1\n-4.04709705232175\n");
+  // Squeezing the blanks must not make two blanks inside a value look like one.
+  EXPECT_TRUE(Format("C001" + pad + "8181D1AD6EB77708\n").Exited(2));
+}
+
 TEST(CliFormat, UsageErrorsHelpAndVersion) {
   const std::vector<std::vector<std::string>> bad = {
       {"format", "extra"},           {"format", "--bogus"},      {"format", "--decimal-mark"},

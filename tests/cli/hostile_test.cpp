@@ -499,7 +499,7 @@ TEST(CliHostile, OutputsThatRefuseData) {
       ::close(in);
       if (fds[1] >= 0) ::close(fds[1]);
       ASSERT_FALSE(o.Signalled()) << Describe(o);
-      EXPECT_FALSE(o.Exited(0)) << Describe(o);
+      EXPECT_TRUE(o.Exited(1)) << Describe(o);
       EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
     }
   }

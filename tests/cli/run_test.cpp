@@ -299,7 +299,7 @@ TEST(CliRun, WriteErrorsAreReported) {
   const int full = ::open("/dev/full", O_WRONLY);
   Outcome o = RunCli({"run"}, -1, full);
   ::close(full);
-  EXPECT_EQ(ExitCode(o), 2);
+  EXPECT_EQ(ExitCode(o), 1);
   EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
 
   // A reader that has gone away: no death by SIGPIPE.
@@ -309,7 +309,7 @@ TEST(CliRun, WriteErrorsAreReported) {
   o = RunCli({"run"}, -1, fds[1]);
   ::close(fds[1]);
   ASSERT_TRUE(WIFEXITED(o.status)) << "killed by signal " << WTERMSIG(o.status);
-  EXPECT_EQ(ExitCode(o), 2);
+  EXPECT_EQ(ExitCode(o), 1);
   EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
 }
 
