@@ -9,10 +9,10 @@
 
 #include "fuzz_support.hpp"
 #include "number_text.hpp"
-#include "text_reference.hpp"
+#include "text_reference.hpp"  // the text tests' exact reference
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static gon::fuzz::TextReference reference;
+  static gon::testing::TextReference reference;
   // Shorter inputs are padded with zero bytes, longer ones cut.
   std::uint8_t b[10] = {};
   std::memcpy(b, data, size < 10 ? size : 10);
@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char bits[24];
   std::snprintf(bits, sizeof bits, "%04X%016llX", se, static_cast<unsigned long long>(sig));
 
-  bool impossible = false;
-  const std::string expected = reference.Text(se, sig, impossible);
-  if (impossible) gon::fuzz::Finding(std::string(bits) + ": the 18-digit integer reaches 10^18");
+  const std::string expected = reference.Text(se, sig);
+  if (expected == "(19 digits)") gon::fuzz::Finding(std::string(bits) + ": the 18-digit integer reaches 10^18");
 
   // Exactly the promised room, on the heap, so that a longer text is an overflow report.
   const auto out = std::make_unique<char[]>(gon::kMaxValueText);
