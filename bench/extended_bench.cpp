@@ -7,12 +7,11 @@
 // those against the Add chain of the same backend.
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "extended.hpp"
+#include "extended_native.hpp"
 
 namespace {
 
@@ -20,18 +19,9 @@ using gon::Extended;
 
 constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
 
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#ifdef GON_HAVE_X87
 #define GON_BENCH_NATIVE 1
-long double ToNative(Extended v) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t sig = v.Significand();
-  const std::uint16_t se = v.SignExponent();
-  std::memcpy(bytes, &sig, 8);
-  std::memcpy(bytes + 8, &se, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
-}
+using gon::ToNative;
 #endif
 
 Extended Value(double approx) {

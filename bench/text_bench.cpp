@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "extended_native.hpp"
 #include "number_text.hpp"
 
 namespace {
@@ -40,16 +41,6 @@ std::vector<Extended> RandomPatterns() {
   return v;
 }
 
-long double ToLongDouble(Extended x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t sig = x.Significand();
-  const std::uint16_t se = x.SignExponent();
-  std::memcpy(bytes, &sig, 8);
-  std::memcpy(bytes + 8, &se, 2);
-  long double d;
-  std::memcpy(&d, bytes, sizeof d);
-  return d;
-}
 
 void BM_FormatValueString_Program(benchmark::State& state) {
   const auto values = ProgramLikeValues();
@@ -83,10 +74,11 @@ void BM_FormatValueString_RandomPatterns(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatValueString_RandomPatterns);
 
+#ifdef GON_HAVE_X87
 // Baseline: the C library's correctly rounded conversion of the same values.
 void BM_BaselineSnprintf_Program(benchmark::State& state) {
   std::vector<long double> values;
-  for (const Extended x : ProgramLikeValues()) values.push_back(ToLongDouble(x));
+  for (const Extended x : ProgramLikeValues()) values.push_back(gon::ToNative(x));
   char buffer[64];
   std::size_t i = 0;
   for (auto _ : state) {
@@ -96,6 +88,7 @@ void BM_BaselineSnprintf_Program(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BaselineSnprintf_Program);
+#endif
 
 // 200,000 lines of 20 hexadecimal digits in an in-memory file.
 int ValuesFile(std::size_t count) {

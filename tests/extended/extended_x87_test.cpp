@@ -7,41 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cfloat>
 #include <cmath>
-#include <cstring>
 
+#include "extended_native.hpp"
 #include "test_support.hpp"
-
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-#define GON_HAVE_X87 1
-#endif
 
 namespace gon::testing {
 namespace {
 
 #ifdef GON_HAVE_X87
-
-long double ToNative(Extended v) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const std::uint64_t sig = v.Significand();
-  const std::uint16_t se = v.SignExponent();
-  std::memcpy(bytes, &sig, 8);
-  std::memcpy(bytes + 8, &se, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
-}
-
-Extended FromNative(long double x) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &x, sizeof x);
-  std::uint64_t sig;
-  std::uint16_t se;
-  std::memcpy(&sig, bytes, 8);
-  std::memcpy(&se, bytes + 8, 2);
-  return Extended::FromBits(se, sig);
-}
 
 enum class Op { kAdd, kSub, kMul, kDiv, kSqrt, kRoundToInt };
 
