@@ -174,13 +174,42 @@ Unpacked UnpackNormal(Extended v) {
   return {v.SignBit(), Kind::kFinite, static_cast<std::int32_t>(v.ExponentField()), v.Significand()};
 }
 
-// Both operands canonical normals: nothing special to look for.
+// Both operands canonical normals: nothing special to look for. Within 64 places of each other
+// (nearly always), the smaller operand shifted right fits 128 bits exactly, and the sum and
+// the difference are both formed and one is selected: on data of mixed signs a branch on the
+// operation would be a coin toss.
 [[gnu::always_inline]] inline Extended AddNormals(Extended a, Extended b, bool negateB, unsigned& flags) {
-  const Unpacked x = UnpackNormal(a);
+  Unpacked x = UnpackNormal(a);
   Unpacked y = UnpackNormal(b);
   y.sign = y.sign != negateB;
-  if (x.sign == y.sign) return AddMagnitudes(x.sign, x, y, flags);
-  return SubtractMagnitudes(x, y, flags);
+  const bool swap = (x.exp < y.exp) | ((x.exp == y.exp) & (x.sig < y.sig));
+  const Unpacked big = swap ? y : x;
+  const Unpacked small = swap ? x : y;
+  const std::int32_t distance = big.exp - small.exp;
+  if (distance >= 64) {
+    if (big.sign == small.sign) return AddMagnitudes(big.sign, big, small, flags);
+    return SubtractMagnitudes(big, small, flags);
+  }
+  const std::uint64_t hi = small.sig >> distance;
+  const std::uint64_t lo = (small.sig << (63 - distance)) << 1;  // the bits shifted out, all of them
+
+  // The sum, one place to the right when it carries out; the sticky bit keeps what that drops.
+  const std::uint64_t sum = big.sig + hi;
+  const std::uint64_t carry = sum < big.sig ? 1u : 0u;
+  const std::uint64_t sumHi = (sum >> carry) | (carry << 63);
+  const std::uint64_t sumLo = (lo >> carry) | (sum << 63 & (0 - carry)) | (lo & carry);
+
+  // The difference, normalised to the left; only a cancellation of the whole top word needs more.
+  const std::uint64_t diffLo = 0 - lo;
+  const std::uint64_t diffTop = big.sig - hi - (lo != 0 ? 1u : 0u);
+  const bool subtract = big.sign != small.sign;
+  if (subtract && diffTop == 0) return SubtractMagnitudes(big, small, flags);  // also exact zero
+  const int shift = std::countl_zero(diffTop | 1u);
+  const std::uint64_t diffHi = (diffTop << shift) | ((diffLo >> 1) >> (63 - shift));
+  const std::uint64_t diffLoShifted = diffLo << shift;
+
+  const std::int32_t exp = subtract ? big.exp - shift : big.exp + static_cast<std::int32_t>(carry);
+  return RoundPack(big.sign, exp, subtract ? diffHi : sumHi, subtract ? diffLoShifted : sumLo, flags);
 }
 
 [[gnu::noinline]] Extended AddSigned(Extended a, Extended b, bool negateB, unsigned& flags) {
