@@ -102,8 +102,11 @@ struct State {
 // give the same bits.
 inline Extended Product(std::int32_t c, Extended x) {
   const bool normal = x.ExponentField() - 1u < 0x7FFDu && (x.Significand() >> 63) != 0;
-  if (normal && c == 1) return x;
-  if (normal && c == 2) return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + 1), x.Significand());
+  // One well-predicted branch for both: doubling only adds one to the exponent.
+  const unsigned doubling = static_cast<unsigned>(c) - 1u;
+  if (normal && doubling < 2u) {
+    return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + doubling), x.Significand());
+  }
   unsigned flags = 0;
   return Checked(Mul(Extended::FromInt32(c), x, flags), flags);
 }
