@@ -18,99 +18,24 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "cli_process.hpp"
 #include "evaluator.hpp"
 #include "number_text.hpp"
 
 namespace {
 
-const std::string kCli = GON_CLI_PATH;
-
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;     // as from waitpid
-  long maxRssKb = 0;   // peak resident memory of the process
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/gon_run_test_XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using namespace gon::clitest;
 
 // Runs the companion with `args` under the C locale. Standard input comes from `stdinFd`
-// (-1: /dev/null); standard output goes to `stdoutFd` when given, else to a file that is
-// read back. Gives up (and kills the process) after 20 seconds.
+// (-1: /dev/null); standard output goes to `stdoutFd` when given, else it is captured.
 Outcome RunCli(const std::vector<std::string>& args, int stdinFd = -1, int stdoutFd = -1) {
-  static const TempDir dir;
-  const std::string outPath = dir.File("out");
-  const std::string errPath = dir.File("err");
-  Outcome o;
-  // Everything the child needs is made before the fork: another thread may hold a lock.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kCli.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char lcAll[] = "LC_ALL=C";
-  char* env[] = {lcAll, nullptr};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    const int in = stdinFd >= 0 ? stdinFd : ::open("/dev/null", O_RDONLY);
-    const int out = stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execve(kCli.c_str(), argv.data(), env);
-    ::_exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  rusage usage{};
-  for (;;) {
-    const pid_t done = ::wait4(pid, &o.status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &o.status, 0, &usage);
-      ADD_FAILURE() << "the companion did not finish";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  o.maxRssKb = usage.ru_maxrss;
-  if (stdoutFd < 0) o.out = ReadFile(outPath);
-  o.err = ReadFile(errPath);
-  return o;
+  Invocation run(args);
+  run.In(Stream::Fd(stdinFd));
+  if (stdoutFd >= 0) run.Out(Stream::Fd(stdoutFd));
+  return Start(run);
 }
 
 int ExitCode(const Outcome& o) { return WIFEXITED(o.status) ? WEXITSTATUS(o.status) : -1; }
-
-std::string LastLine(const std::string& text) {
-  if (text.empty()) return "";
-  const std::size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
-  const std::size_t start = text.rfind('\n', end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
-}
 
 std::string Hex(gon::Extended v) {
   char buffer[24];
