@@ -81,6 +81,11 @@ struct Invocation {
     locale = {std::move(setting)};
     return *this;
   }
+  // Several locale settings at once (LOCPATH among them), in place of LC_ALL=C.
+  Invocation& Locale(std::vector<std::string> settings) {
+    locale = std::move(settings);
+    return *this;
+  }
   Invocation& Unprivileged() {
     unprivileged = true;
     return *this;
@@ -94,7 +99,7 @@ struct Invocation {
   Stream in = Stream::Fd(-1);  // -1: /dev/null
   Stream out;
   Stream err;
-  std::vector<std::string> locale = {"LC_ALL=C"};  // replaces LC_* and LANG of the environment
+  std::vector<std::string> locale = {"LC_ALL=C"};  // replaces LC_*, LANG and LOCPATH of the environment
   bool unprivileged = false;                       // run as "nobody" when started as root
   bool keepOut = true;                             // false: only the size of the output is kept
 };
@@ -125,7 +130,9 @@ inline Outcome Start(const Invocation& run) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v = *e;
-    if (!v.starts_with("LC_") && !v.starts_with("LANG=") && !v.starts_with("LANGUAGE=")) env.emplace_back(v);
+    if (!v.starts_with("LC_") && !v.starts_with("LANG=") && !v.starts_with("LANGUAGE=") && !v.starts_with("LOCPATH=")) {
+      env.emplace_back(v);
+    }
   }
   env.insert(env.end(), run.locale.begin(), run.locale.end());
   std::vector<char*> envp;

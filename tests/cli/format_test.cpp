@@ -13,18 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "cli_process.hpp"
+
 extern char** environ;
 
 namespace {
 
-const std::string kCli = GON_CLI_PATH;
-
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-  bool Exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-};
+using namespace gon::clitest;
 
 std::string ReadAll(int fd) {
   std::string s;
@@ -94,17 +89,17 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
+// Runs the companion with `input` on standard input; `env` replaces the locale settings
+// (LC_ALL=C when empty).
 Outcome RunCli(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env = {}) {
-  TempFile in(input);
-  TempFile out;
-  TempFile err;
-  Outcome o;
-  const pid_t pid = Spawn(args, env, in.fd(), out.fd(), err.fd());
-  waitpid(pid, &o.status, 0);
-  lseek(out.fd(), 0, SEEK_SET);
-  lseek(err.fd(), 0, SEEK_SET);
-  o.out = ReadAll(out.fd());
-  o.err = ReadAll(err.fd());
+  const TempDir dir;
+  WriteFile(dir.File("in"), input);
+  const int in = open(dir.File("in").c_str(), O_RDONLY | O_CLOEXEC);
+  Invocation run(args);
+  run.In(Stream::Fd(in));
+  if (!env.empty()) run.Locale(env);
+  Outcome o = Start(run);
+  close(in);
   return o;
 }
 
