@@ -1,0 +1,56 @@
+#pragma once
+// MPFR numbers for the arithmetic at any precision and for exact references: one owning
+// handle, and exact conversions between MPFR and the 80-bit extended value.
+#include <cstdint>
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include "extended.hpp"
+
+namespace gon {
+
+// An MPFR number that clears itself. Copies keep the precision; a moved-from number is a
+// valid NaN of the smallest precision.
+class MpfrNumber {
+ public:
+  explicit MpfrNumber(mpfr_prec_t bits) { mpfr_init2(x_, bits); }
+  ~MpfrNumber() { mpfr_clear(x_); }
+  MpfrNumber(const MpfrNumber& other) {
+    mpfr_init2(x_, mpfr_get_prec(other.x_));
+    mpfr_set(x_, other.x_, MPFR_RNDN);
+  }
+  MpfrNumber& operator=(const MpfrNumber& other) {
+    if (this != &other) {
+      mpfr_set_prec(x_, mpfr_get_prec(other.x_));
+      mpfr_set(x_, other.x_, MPFR_RNDN);
+    }
+    return *this;
+  }
+  MpfrNumber(MpfrNumber&& other) noexcept {
+    mpfr_init2(x_, MPFR_PREC_MIN);
+    mpfr_swap(x_, other.x_);
+  }
+  MpfrNumber& operator=(MpfrNumber&& other) noexcept {
+    mpfr_swap(x_, other.x_);
+    return *this;
+  }
+
+  mpfr_ptr get() { return x_; }
+  mpfr_srcptr get() const { return x_; }
+
+ private:
+  mpfr_t x_;
+};
+
+// Sets x to the value of v, read as the extended arithmetic reads operands (an exponent field
+// of 0 counts as 1, the integer bit is taken as stored). Exact when x has at least 64 bits
+// and MPFR's exponent range is the default one; infinities and NaNs map to theirs.
+void SetExtended(mpfr_ptr x, Extended v);
+
+// x rounded once to the extended format, to nearest with ties to even, over its full exponent
+// range with gradual underflow; beyond the largest finite value it is an infinity. A NaN gives
+// the default NaN 0xFFFF C000000000000000. The result is always a canonical encoding.
+Extended ToExtended(mpfr_srcptr x);
+
+}  // namespace gon
