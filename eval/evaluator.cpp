@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluator_steps.hpp"
 #include "failures.hpp"
 #include "number_text.hpp"
 
 namespace gon {
 namespace {
+
+using namespace evaluator_steps;
 
 // Fixed by the program, not derived from the script: the evaluator reads exactly these
 // positions however long the script is.
@@ -20,22 +23,8 @@ constexpr int kLastPosition = 6087;
 constexpr std::int32_t kTableSize = 63491;
 constexpr std::int32_t kCoordinateNode = 63487;
 
-constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
-constexpr Extended kMinusOne = Extended::FromBits(0xBFFF, kIntegerBit);
-constexpr Extended kPlusOne = Extended::FromBits(0x3FFF, kIntegerBit);
-constexpr Extended kFour = Extended::FromBits(0x4001, kIntegerBit);
-constexpr Extended kHalf = Extended::FromBits(0x3FFE, kIntegerBit);
-
 [[noreturn]] void ThrowScriptError(int position, const std::string& what) {
   throw EScriptError("Line " + std::to_string(position) + ": " + what);
-}
-
-// The faults that end an evaluation; underflow and inexact results are silent.
-constexpr unsigned kFaults = kFlagInvalid | kFlagOverflow;
-
-inline Extended Checked(Extended r, unsigned flags) {
-  if ((flags & kFaults) != 0) ThrowOnArithmeticFault(flags);
-  return r;
 }
 
 // Remove front: fewer characters than asked for leave the line empty.
@@ -97,20 +86,6 @@ struct State {
   Extended sign;         // +0 until a root line sets it
 };
 
-// c x a[k], rounded once. Most coefficients of the script are 1 or 2 (93 % of the terms);
-// for a normal value those products are exact, so they skip the general multiplication and
-// give the same bits.
-inline Extended Product(std::int32_t c, Extended x) {
-  const bool normal = x.ExponentField() - 1u < 0x7FFDu && (x.Significand() >> 63) != 0;
-  // One well-predicted branch for both: doubling only adds one to the exponent.
-  const unsigned doubling = static_cast<unsigned>(c) - 1u;
-  if (normal && doubling < 2u) {
-    return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + doubling), x.Significand());
-  }
-  unsigned flags = 0;
-  return Checked(Mul(Extended::FromInt32(c), x, flags), flags);
-}
-
 // One term after its sign: the sign and one more character, the coefficient, two more
 // characters, the node number. Nothing inside the term is tested.
 inline Extended Term(std::string_view& line, const State& s, int position) {
@@ -128,14 +103,10 @@ void ProductLine(std::string_view& line, State& s, int position) {
     const std::size_t before = line.size();
     if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     if (!line.empty() && line.front() == '+') {
-      const Extended t = Term(line, s, position);
-      unsigned flags = 0;
-      s.accumulator = Checked(Add(s.accumulator, t, flags), flags);
+      s.accumulator = Sum(s.accumulator, Term(line, s, position));
     }
     if (!line.empty() && line.front() == '-') {
-      const Extended t = Term(line, s, position);
-      unsigned flags = 0;
-      s.accumulator = Checked(Sub(s.accumulator, t, flags), flags);
+      s.accumulator = Difference(s.accumulator, Term(line, s, position));
     }
     // A pass that takes nothing would repeat for ever.
     if (!line.empty() && line.size() == before) {
@@ -153,17 +124,7 @@ void RootLine(std::string_view line, State& s, int position, LineSink& results) 
   if (!line.empty() && line.front() == '+') s.sign = kPlusOne;
   if (!line.empty() && line.front() == '-') s.sign = kMinusOne;
 
-  // One rounding per step, a fault checked right after the step that raised it.
-  const Extended aS = s.table[static_cast<std::size_t>(source)];
-  unsigned f = 0;
-  const Extended p = Checked(Mul(aS, aS, f), f);
-  const Extended q = Checked(Mul(kFour, s.accumulator, f), f);
-  const Extended d = Checked(Sub(p, q, f), f);
-  Extended r = Checked(Sqrt(d, f), f);
-  r = Checked(Mul(r, s.sign, f), f);
-  const Extended u = Checked(Add(r, aS, f), f);
-  const Extended value = Checked(Mul(u, kHalf, f), f);
-
+  const Extended value = Root(s.table[static_cast<std::size_t>(source)], s.accumulator, s.sign);
   s.table[static_cast<std::size_t>(target)] = value;
   results.Append(ResultLine(target, value), value);
 }
@@ -183,8 +144,7 @@ void Evaluate(LineSource& script, LineSink& results) {
     if (!line.empty() && line.find("4*prod") != std::string_view::npos) RootLine(line, s, position, results);
   }
 
-  unsigned f = 0;
-  const Extended x = Checked(Mul(s.table[static_cast<std::size_t>(kCoordinateNode)], kHalf, f), f);
+  const Extended x = Half(s.table[static_cast<std::size_t>(kCoordinateNode)]);
   results.Append(CoordinateLine(x), x);
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// The arithmetic steps of an evaluation in the extended format, each rounded once and checked
+// for faults right after it. Internal to the evaluators; visible so that the tests can reach
+// faults that no script can provoke (an overflow in a product line, for one).
+#include <cstdint>
+
+#include "extended.hpp"
+#include "failures.hpp"
+
+namespace gon::evaluator_steps {
+
+constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
+constexpr Extended kMinusOne = Extended::FromBits(0xBFFF, kIntegerBit);
+constexpr Extended kPlusOne = Extended::FromBits(0x3FFF, kIntegerBit);
+constexpr Extended kFour = Extended::FromBits(0x4001, kIntegerBit);
+constexpr Extended kHalf = Extended::FromBits(0x3FFE, kIntegerBit);
+
+// The faults that end an evaluation; underflow and inexact results are silent.
+constexpr unsigned kFaults = kFlagInvalid | kFlagOverflow;
+
+// Every step goes through here: the operation runs first, then its flags are read in a
+// statement of their own. (Passing the flags beside the operation as two arguments of one call
+// leaves it to the compiler which runs first; gcc reads the flags before the operation.)
+template <typename Operation, typename... Operands>
+[[gnu::always_inline]] inline Extended Step(Operation operation, Operands... operands) {
+  unsigned flags = 0;
+  const Extended result = operation(operands..., flags);
+  if ((flags & kFaults) != 0) ThrowOnArithmeticFault(flags);
+  return result;
+}
+
+// c x x, rounded once.
+inline Extended Product(std::int32_t c, Extended x) {
+  // Most coefficients of the script are 1 or 2 (93 % of the terms): exact for a normal x.
+  const bool normal = x.ExponentField() - 1u < 0x7FFDu && (x.Significand() >> 63) != 0;
+  // One well-predicted branch for both: doubling only adds one to the exponent.
+  const unsigned doubling = static_cast<unsigned>(c) - 1u;
+  if (normal && doubling < 2u) {
+    return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + doubling), x.Significand());
+  }
+  return Step(Mul, Extended::FromInt32(c), x);
+}
+
+inline Extended Sum(Extended accumulator, Extended term) { return Step(Add, accumulator, term); }
+inline Extended Difference(Extended accumulator, Extended term) { return Step(Sub, accumulator, term); }
+
+// The root formula: (aS + sign x sqrt(aS^2 - 4 prod)) / 2, one rounding per step.
+inline Extended Root(Extended aS, Extended accumulator, Extended sign) {
+  const Extended p = Step(Mul, aS, aS);
+  const Extended q = Step(Mul, kFour, accumulator);
+  const Extended d = Step(Sub, p, q);
+  const Extended r = Step(Mul, Step(Sqrt, d), sign);
+  const Extended u = Step(Add, r, aS);
+  return Step(Mul, u, kHalf);
+}
+
+inline Extended Half(Extended x) { return Step(Mul, x, kHalf); }
+
+}  // namespace gon::evaluator_steps
