@@ -7,14 +7,22 @@
 #include <QScreen>
 #include <QWidget>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <new>
 #include <typeinfo>
 
 #include "failures.hpp"
 #include "number_text.hpp"
+#include "star_icon.hpp"
+#include "startup_trace.hpp"
 
 namespace gon {
 
@@ -34,7 +42,14 @@ void StandardErrorDisplay::Show(const QString&, const QString& text, Icon) {
 
 QString ModuleFileName() {
   // The executable itself, not argv[0]: a link or a relative call must not change the title.
+#ifdef _WIN32
+  wchar_t buffer[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+  QString path = length > 0 && length < std::size(buffer) ? QString::fromWCharArray(buffer, static_cast<qsizetype>(length))
+                                                          : QString();
+#else
   QString path = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+#endif
   if (path.isEmpty() && QCoreApplication::instance() != nullptr) path = QCoreApplication::applicationFilePath();
   return QFileInfo(path).fileName();
 }
@@ -56,9 +71,21 @@ QString StartupFailureText(const QString& className, const QString& module, std:
 }
 
 std::uintptr_t ModuleOffset(const void* code) {
+  if (code == nullptr) return 0;
+#ifdef _WIN32
+  // A module's handle is its base address.
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCWSTR>(code), &module) == 0 || module == nullptr) {
+    return 0;
+  }
+  const void* base = module;
+#else
   Dl_info info{};
-  if (code == nullptr || dladdr(code, &info) == 0 || info.dli_fbase == nullptr) return 0;
-  return reinterpret_cast<std::uintptr_t>(code) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  if (dladdr(code, &info) == 0 || info.dli_fbase == nullptr) return 0;
+  const void* base = info.dli_fbase;
+#endif
+  return reinterpret_cast<std::uintptr_t>(code) - reinterpret_cast<std::uintptr_t>(base);
 }
 
 QString FailureClassName(const std::exception& failure) {
@@ -97,16 +124,6 @@ TApplication::~TApplication() {
 
 void TApplication::SetFailureDisplay(FailureDisplay* display) {
   display_ = display != nullptr ? display : ownDisplay_.get();
-}
-
-void TApplication::Deliver(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& failure) {
-    ShowException(failure);
-  } catch (...) {
-    ShowException(Exception("Unknown failure"));
-  }
 }
 
 void TApplication::ShowException(const std::exception& failure) {
@@ -150,6 +167,186 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void ShowCurrentFailure() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& failure) {
+      if (Application != nullptr) {
+        Application->ShowException(failure);
+      } else {
+        StandardErrorDisplay().Show(QString(), QString::fromStdString(DisplayedMessage(FailureMessage(failure))),
+                                    FailureDisplay::Icon::Error);
+      }
+    } catch (...) {
+      // Anything that is not a std::exception is shown as the one unknown failure.
+      Exception unknown("Unknown failure");
+      if (Application != nullptr) {
+        Application->ShowException(unknown);
+      } else {
+        StandardErrorDisplay().Show(QString(), QStringLiteral("Unknown failure."), FailureDisplay::Icon::Error);
+      }
+    }
+  } catch (...) {
+    // Showing a failure must not fail in turn; there is nowhere left to report it.
+  }
+}
+
+void Deliver(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    ShowCurrentFailure();
+  }
+}
+
+TToolkit::TToolkit(int& argc, char** argv, StartupTrace* trace) : QApplication(argc, argv), trace_(trace) {}
+
+bool TToolkit::notify(QObject* receiver, QEvent* event) {
+  if (trace_ != nullptr) trace_->Before(receiver, event);
+  bool result = false;
+  try {
+    result = QApplication::notify(receiver, event);
+  } catch (...) {
+    if (!startingUp_) {
+      ShowCurrentFailure();
+    } else if (!startupFailure_) {
+      startupFailure_ = std::current_exception();
+    }
+    return true;
+  }
+  if (trace_ != nullptr) trace_->After(receiver, event);
+  return result;
+}
+
+void TToolkit::CheckStartup() {
+  if (startupFailure_) {
+    const std::exception_ptr failure = startupFailure_;
+    startupFailure_ = nullptr;
+    std::rethrow_exception(failure);
+  }
+}
+
+void TToolkit::EndStartup() {
+  CheckStartup();
+  startingUp_ = false;
+}
+
+namespace {
+
+// The start-up step running now, by its code address: a failure report names its position.
+const void* g_step = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt ends the process with a fatal message when it finds no display to work on. Reported as
+// any start-up failure; with no display there is no box, so the text goes to standard error.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
+    const QString text = StartupFailureText(QStringLiteral("Exception"), ModuleFileName(), ModuleOffset(g_step),
+                                            firstLine.toStdString());
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (g_previousHandler != nullptr) {
+    g_previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+  }
+}
+
+// Qt's fatal messages count as start-up failures from the toolkit's start to the message loop.
+class StartupMessages {
+ public:
+  StartupMessages() { g_previousHandler = qInstallMessageHandler(StartupMessageHandler); }
+  ~StartupMessages() { End(); }
+  StartupMessages(const StartupMessages&) = delete;
+  StartupMessages& operator=(const StartupMessages&) = delete;
+  void End() {
+    if (!ended_) qInstallMessageHandler(g_previousHandler);
+    ended_ = true;
+  }
+
+ private:
+  bool ended_ = false;
+};
+
+// A failure before the message loop runs: the "Application Error" report, then exit code 1.
+int ReportStartupFailure(const std::exception& failure, const void* step) {
+  const QString text =
+      StartupFailureText(FailureClassName(failure), ModuleFileName(), ModuleOffset(step), FailureMessage(failure));
+  try {
+    if (QCoreApplication::instance() == nullptr || HeadlessPlatform()) {
+      StandardErrorDisplay().Show(QStringLiteral("Application Error"), text, FailureDisplay::Icon::Error);
+    } else {
+      MessageBoxDisplay().Show(QStringLiteral("Application Error"), text, FailureDisplay::Icon::Error);
+    }
+  } catch (...) {
+    // The report itself failed; the exit status still tells.
+  }
+  return 1;
+}
+
+// The start-up steps, each a function of its own: a failure names the step by its address.
+std::unique_ptr<TToolkit> StartToolkit(int& argc, char** argv, StartupTrace& trace) {
+  return std::make_unique<TToolkit>(argc, argv, trace.Enabled() ? &trace : nullptr);
+}
+
+std::unique_ptr<TApplication> CreateApplication() {
+  auto application = std::make_unique<TApplication>();
+  QApplication::setApplicationName(application->Title());
+  QGuiApplication::setDesktopFileName(QStringLiteral("gon65537"));
+  QApplication::setWindowIcon(ApplicationIcon());
+  return application;
+}
+
+void ShowWindow(TApplication& application, QWidget& window) { application.ShowMainWindow(window); }
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
+  // Qt keeps a reference to its argument count and vector for its whole life.
+  static char fallbackName[] = "gon65537";
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+
+  StartupTrace trace;
+  // Destroyed in reverse: the window, then the application object, then the toolkit.
+  std::unique_ptr<TToolkit> toolkit;
+  std::unique_ptr<TApplication> application;
+  std::unique_ptr<QWidget> window;
+  const void*& step = g_step;
+  StartupMessages messages;
+  try {
+    step = reinterpret_cast<const void*>(&StartToolkit);
+    toolkit = StartToolkit(toolkitArgc, toolkitArgv, trace);
+    toolkit->BeginStartup();
+    // Qt has taken the process locale from the environment; the mark is read from it now.
+    step = reinterpret_cast<const void*>(&ReadDecimalMark);
+    ReadDecimalMark();
+    step = reinterpret_cast<const void*>(&CreateApplication);
+    application = CreateApplication();
+    toolkit->CheckStartup();
+    step = reinterpret_cast<const void*>(createMainWindow);
+    window.reset(createMainWindow(trace));
+    toolkit->CheckStartup();
+    step = reinterpret_cast<const void*>(&ShowWindow);
+    ShowWindow(*application, *window);
+    toolkit->EndStartup();
+  } catch (const std::exception& failure) {
+    messages.End();
+    return ReportStartupFailure(failure, step);
+  } catch (...) {
+    messages.End();
+    return ReportStartupFailure(Exception("Unknown failure"), step);
+  }
+  messages.End();
+  const int status = QApplication::exec();
+  window.reset();
+  return status;
 }
 
 }  // namespace gon

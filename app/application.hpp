@@ -1,9 +1,9 @@
 #pragma once
-// The application layer: the program's title, the default display of failures, the reading of
-// the decimal mark when the locale changes, centring of the main window when first shown, and
-// the report of a failure during start-up.
+// The application layer: the whole start-up with its failure report, the toolkit object with
+// the program's one exception barrier, the program's title, the default display of failures,
+// the reading of the decimal mark on a locale change, and centring of the main window when
+// first shown.
 #include <QApplication>
-#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +16,8 @@
 class QWidget;
 
 namespace gon {
+
+class StartupTrace;
 
 // Where failure messages go. The program shows a modal message box; tests put in a recorder.
 class FailureDisplay {
@@ -69,9 +71,6 @@ class TApplication : public QObject {
   // Replaces the failure display; the application does not take ownership.
   void SetFailureDisplay(FailureDisplay* display);
 
-  // Runs an event handler; a failure escaping it is shown with the default display and the
-  // program goes on. Never lets an exception travel on into Qt.
-  void Deliver(const std::function<void()>& handler);
   // The default failure display: caption = title, text = message with the full-stop rule.
   void ShowException(const std::exception& failure);
 
@@ -94,7 +93,45 @@ class TApplication : public QObject {
 // The one application object, set while a TApplication exists.
 extern TApplication* Application;
 
-// The icon of the title bar and task bar entry, painted from the same star as gon65537.svg.
-QIcon ApplicationIcon();
+// Shows the failure being handled (call it only inside a catch handler) with the default
+// display: the application object's, or standard error while there is none.
+void ShowCurrentFailure() noexcept;
+// Runs an event handler; a failure escaping it is shown by ShowCurrentFailure and the program
+// goes on. Never lets an exception travel on into Qt.
+void Deliver(const std::function<void()>& handler);
+
+// The toolkit's application object with the program's exception barrier: no exception that
+// escapes an event handler travels on into Qt's event machinery. While start-up runs (between
+// BeginStartup and EndStartup) the first such failure is kept and ends start-up with the
+// start-up report; at any other time it is shown by ShowCurrentFailure and the program goes on.
+class TToolkit : public QApplication {
+ public:
+  // `trace`, when given, is told about every delivered event; it must outlive the toolkit.
+  TToolkit(int& argc, char** argv, StartupTrace* trace = nullptr);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  void BeginStartup() { startingUp_ = true; }
+  // Rethrows the failure kept since BeginStartup, if any.
+  void CheckStartup();
+  // CheckStartup, then failures are shown again as in the message loop.
+  void EndStartup();
+
+ private:
+  StartupTrace* trace_;
+  bool startingUp_ = false;
+  std::exception_ptr startupFailure_;
+};
+
+// Creates the main window (hidden); may register its widgets with the trace.
+using MainWindowFactory = QWidget* (*)(StartupTrace& trace);
+
+// The program from start to end: starts the toolkit, reads the decimal mark, creates the
+// application object and the main window, shows the window and runs the message loop; returns
+// the exit status. A failure anywhere before the loop runs (events delivered meanwhile
+// included) gives the "Application Error" report and status 1. The program takes no
+// arguments, so Qt is given only the program name: its command-line options (-style,
+// -reverse, -qwindowtitle, ...) change nothing, while its environment variables still apply.
+int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow);
 
 }  // namespace gon

@@ -89,17 +89,7 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
     Button1 = new TButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Berechnung"));
-    connect(Button1, &QPushButton::clicked, this, [this] {
-      if (Application != nullptr) {
-        Application->Deliver([this] { Button1Click(Button1); });
-      } else {
-        try {
-          Button1Click(Button1);
-        } catch (...) {
-          // Without an application object there is no display; the click just ends.
-        }
-      }
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { Deliver([this] { Button1Click(Button1); }); });
 
     // The script goes in as one batch: a single model reset, no per-line repaint.
     ListBox1->setUpdatesEnabled(false);

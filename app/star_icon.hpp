@@ -21,6 +21,8 @@ struct IconFace {
 std::vector<IconFace> StarFaces();
 QPixmap StarPixmap(int size);
 QIcon StarIcon();
+// The icon of the title bar and the task bar entry: the star in every size StarIcon holds.
+QIcon ApplicationIcon();
 // The icon as an SVG document (64 x 64 user units).
 QString StarSvg();
 

@@ -1,4 +1,7 @@
-// The application layer: title, failure display, start-up failure report, centring.
+// The application layer: title, failure display, the exception barrier, start-up and its
+// failure report, centring.
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <new>
@@ -7,6 +10,36 @@
 #include "application.hpp"
 #include "failures.hpp"
 #include "helpers.hpp"
+
+// An event handler that fails on user events.
+class FailingReceiver : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw gon::EInvalidOp("Injected event failure");
+    return QObject::event(event);
+  }
+};
+
+struct ProbeRun {
+  int Status = -1;
+  QString Out, Err;
+};
+
+// Runs the program's start-up in a child process (see startup_probe.cpp).
+ProbeRun RunProbe(const QString& mode, const QStringList& arguments = {}) {
+  QProcess probe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("GON_PROBE"), mode);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  probe.setProcessEnvironment(env);
+  probe.start(QStringLiteral(GON_STARTUP_PROBE_PATH), arguments);
+  ProbeRun run;
+  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit) return run;
+  run.Status = probe.exitCode();
+  run.Out = QString::fromLocal8Bit(probe.readAllStandardOutput());
+  run.Err = QString::fromLocal8Bit(probe.readAllStandardError());
+  return run;
+}
 
 class ApplicationTest : public QObject {
   Q_OBJECT
@@ -50,7 +83,7 @@ class ApplicationTest : public QObject {
     gon::TApplication app;
     RecordingDisplay display;
     app.SetFailureDisplay(&display);
-    app.Deliver([&] { throw gon::EInvalidOp(message.toStdString()); });
+    gon::Deliver([&] { throw gon::EInvalidOp(message.toStdString()); });
     QCOMPARE(display.Calls.size(), std::size_t{1});
     QCOMPARE(display.Calls[0].Caption, app.Title());
     QCOMPARE(display.Calls[0].Text, shown);
@@ -62,9 +95,9 @@ class ApplicationTest : public QObject {
     RecordingDisplay display;
     app.SetFailureDisplay(&display);
     int after = 0;
-    app.Deliver([] { throw std::bad_alloc(); });
-    app.Deliver([] { throw 42; });
-    app.Deliver([&] { ++after; });
+    gon::Deliver([] { throw std::bad_alloc(); });
+    gon::Deliver([] { throw 42; });
+    gon::Deliver([&] { ++after; });
     QCOMPARE(after, 1);
     QCOMPARE(display.Calls.size(), std::size_t{2});
     QCOMPARE(display.Calls[0].Text, QStringLiteral("Out of memory."));
@@ -109,6 +142,67 @@ class ApplicationTest : public QObject {
     QCOMPARE(gon::ModuleOffset(nullptr), std::uintptr_t{0});
   }
 
+  // After start-up a failing event handler is shown and the program goes on; during start-up
+  // the failure is kept for the start-up report instead.
+  void BarrierShowsEventFailuresOrKeepsThemForStartup() {
+    auto* toolkit = dynamic_cast<gon::TToolkit*>(QCoreApplication::instance());
+    QVERIFY(toolkit != nullptr);
+    gon::TApplication app;
+    RecordingDisplay display;
+    app.SetFailureDisplay(&display);
+    FailingReceiver receiver;
+    QEvent user(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&receiver, &user));
+    QCOMPARE(display.Calls.size(), std::size_t{1});
+    QCOMPARE(display.Calls[0].Text, QStringLiteral("Injected event failure."));
+
+    toolkit->BeginStartup();
+    QCoreApplication::sendEvent(&receiver, &user);
+    QCOMPARE(display.Calls.size(), std::size_t{1});
+    QVERIFY_THROWS_EXCEPTION(gon::EInvalidOp, toolkit->EndStartup());
+    toolkit->EndStartup();  // the kept failure is gone, start-up is over
+    QCoreApplication::sendEvent(&receiver, &user);
+    QCOMPARE(display.Calls.size(), std::size_t{2});
+  }
+
+  void StartupFailureEndsWithReport_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("window creation") << "create" << "EOutOfResources" << "Injected creation failure.";
+    QTest::newRow("show event before the loop") << "show" << "EInvalidOp" << "Injected show failure.";
+  }
+  void StartupFailureEndsWithReport() {
+    QFETCH(QString, mode);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const ProbeRun run = RunProbe(mode);
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(run.Out, QString());  // start-up did not go on into the message loop
+    const QRegularExpression report(
+        QStringLiteral("^Exception %1 in module app_startup_probe at ([0-9A-F]{8})\\.\n%2$")
+            .arg(kind, QRegularExpression::escape(message)),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = report.match(run.Err);
+    QVERIFY2(match.hasMatch(), qPrintable(run.Err));
+    QVERIFY(match.captured(1) != QStringLiteral("00000000"));  // the step's position is known
+  }
+
+  // The program takes no arguments: Qt's own options leave the window as it is.
+  void QtOptionsOnTheCommandLineChangeNothing() {
+    const ProbeRun plain = RunProbe(QStringLiteral("window"));
+    QCOMPARE(plain.Status, 0);
+    QVERIFY2(plain.Out.contains(QStringLiteral("caption=65537-Eck Berechnung\n")), qPrintable(plain.Out));
+    QVERIFY(plain.Out.contains(QStringLiteral("native caption=65537-Eck Berechnung\n")));
+    QVERIFY(plain.Out.contains(QStringLiteral("direction=left-to-right left-to-right\n")));
+    const ProbeRun options = RunProbe(QStringLiteral("window"), {QStringLiteral("-qwindowtitle"), QStringLiteral("X"),
+                                                                 QStringLiteral("-reverse"), QStringLiteral("-style"),
+                                                                 QStringLiteral("windows")});
+    QCOMPARE(options.Status, 0);
+    QCOMPARE(options.Out, plain.Out);
+    QCOMPARE(options.Err, plain.Err);
+  }
+
   void CentringUsesOuterSizeAndClampsAtZero() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QWidget small;
@@ -124,5 +218,5 @@ class ApplicationTest : public QObject {
   }
 };
 
-QTEST_MAIN(ApplicationTest)
+GON_TEST_MAIN(ApplicationTest)
 #include "application_test.moc"

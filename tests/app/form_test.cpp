@@ -241,5 +241,5 @@ class FormTest : public QObject {
   }
 };
 
-QTEST_MAIN(FormTest)
+GON_TEST_MAIN(FormTest)
 #include "form_test.moc"

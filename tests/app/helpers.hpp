@@ -1,9 +1,11 @@
 #pragma once
-// Shared pieces of the window tests: a failure display that records instead of blocking, and
-// the reference result lines from the companion program.
+// Shared pieces of the window tests: the program's own toolkit object (with its exception
+// barrier), a failure display that records instead of blocking, and the reference result
+// lines from the companion program.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 
 #include <string>
 #include <vector>
@@ -43,3 +45,13 @@ inline std::vector<std::string> Lines(const gon::TListBox& box) {
   for (int i = 0; i < box.Items().Count(); ++i) lines.push_back(box.Items().Line(i));
   return lines;
 }
+
+// QTEST_MAIN with the program's toolkit object in place of a plain QApplication.
+#define GON_TEST_MAIN(TestObject)                  \
+  int main(int argc, char** argv) {                \
+    gon::TToolkit toolkit(argc, argv);             \
+    toolkit.setAttribute(Qt::AA_Use96Dpi, true);   \
+    TestObject test;                               \
+    QTEST_SET_MAIN_SOURCE_PATH                     \
+    return QTest::qExec(&test, argc, argv);        \
+  }

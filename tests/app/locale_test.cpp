@@ -55,5 +55,5 @@ class LocaleTest : public QObject {
   }
 };
 
-QTEST_MAIN(LocaleTest)
+GON_TEST_MAIN(LocaleTest)
 #include "locale_test.moc"

@@ -8,15 +8,15 @@ program=$1
 shots=$2
 mkdir -p "$shots"
 work=$(mktemp -d)
-pids=()
+source "$(dirname "$0")/x_session.sh"
+app=
 
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null
-  done
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+  fi
+  x_session_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,39 +26,18 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  for ((n = 0; n < tries; n++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A display number the server picks itself.
 screen_w=1280
 screen_h=1024
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+x_session_start "$screen_w" "$screen_h" || fail "no X session"
 echo "display $DISPLAY"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-wait_for 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep "window id"' || fail "openbox not ready"
 
 start_ns=$(date +%s%N)
 GON_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb "$program" 2>"$work/program.log" &
 app=$!
-pids+=($app)
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^65537-Eck Berechnung$' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
-wait_for 150 grep -q 'painted at' "$work/program.log" || fail "window never painted: $(cat "$work/program.log")"
+x_session_wait 150 grep -q 'painted at' "$work/program.log" || fail "window never painted: $(cat "$work/program.log")"
 painted=$(sed -n 's/.*painted at \([0-9]*\)\.\([0-9]*\).*/\1\2/p' "$work/program.log" | head -n1)
 echo "start to painted script list: $(((painted - start_ns) / 1000000)) ms"
 
@@ -136,7 +115,7 @@ for ((n = 0; n < 50; n++)); do
 done
 [ "$changed" -eq 1 ] || fail "the screen did not change after the click"
 echo "pixels changed by the click: $diff"
-wait_for 50 grep -q 'painted result lines' "$work/program.log" && grep 'painted result lines' "$work/program.log"
+x_session_wait 50 grep -q 'painted result lines' "$work/program.log" && grep 'painted result lines' "$work/program.log"
 # Give the last rows their paint, then keep the picture for a person to look at.
 sleep 0.5
 import -window root "$shots/after.png"

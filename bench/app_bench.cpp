@@ -76,7 +76,7 @@ BENCHMARK(BM_ClickToPaintedResults)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qapp(argc, argv);
+  gon::TToolkit toolkit(argc, argv);
   gon::TApplication application;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
