@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that building, running, testing and packaging need, when any
+# is missing.
 set -euo pipefail
 
 packages=(
@@ -7,27 +8,48 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth xdotool openbox x11-utils imagemagick
-  clang libclang-rt-14-dev locales
+  clang libclang-rt-dev locales
+  # the Debian package and its checks: CPack's dependency scan, the icon sizes, lintian,
+  # the installed desktop file, metainfo, manual pages and completion
+  dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_of() {
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+      echo "$p"
+    fi
+  done
+}
 
-cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
-if [ "$(id -u)" -eq 0 ]; then
-  sudo_cmd=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  sudo_cmd=(sudo)
-else
-  echo "Missing Debian packages. Install them with:" >&2
-  echo "  sudo apt-get update && sudo ${cmd[*]}" >&2
-  exit 1
-fi
-echo "Installing: ${missing[*]}" >&2
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${cmd[@]}"
+updated=
+install_missing() {
+  local missing
+  mapfile -t missing < <(missing_of "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+  local sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo_cmd=(sudo)
+    else
+      echo "Missing Debian packages. Install them with:" >&2
+      echo "  sudo apt-get update && sudo ${cmd[*]}" >&2
+      exit 1
+    fi
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  if [ -z "$updated" ]; then
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get update -qq
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${cmd[@]}"
+}
+
+install_missing "${packages[@]}"
+
+# The fuzzer and sanitizer runtime must be the one of the clang that `clang` runs: when that
+# is not Debian's default version (which libclang-rt-dev follows), add the matching one.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+install_missing "libclang-rt-${clang_major}-dev"
