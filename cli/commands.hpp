@@ -10,7 +10,7 @@ inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output 
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
 // Prints the calculation script, one line and "\n" each.
-int ScriptCommand(std::ostream& out);
+int ScriptCommand(std::ostream& out, std::ostream& err);
 
 // Evaluates the built-in script (file empty), standard input (file "-") or FILE, printing
 // the result lines; on a failure, the displayed message as the last line on `err`.

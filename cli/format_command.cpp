@@ -1,16 +1,14 @@
 // `format`: 80-bit values from a file descriptor, one per line, to their texts, streaming.
-// Lines are taken straight out of a fixed read buffer and the texts collected in a fixed
-// output buffer that is handed on before every read, so output keeps pace with input and
-// memory stays the same however long the input is.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+// The texts are collected in a fixed output buffer that is handed on before every read, so
+// output keeps pace with input; no line is kept beyond a fixed length, so memory stays the
+// same however long the input is.
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "commands.hpp"
+#include "io.hpp"
 #include "number_text.hpp"
 
 namespace gon::cli {
@@ -19,11 +17,13 @@ namespace {
 // What is kept of one line. Runs of blanks are squeezed first (below), so only a line with
 // more than this of other text is malformed for its length; a line of megabytes is never kept.
 constexpr std::size_t kMaxLine = 1024;
-constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kOutSize = 64 * 1024;
 constexpr std::size_t kMaxOutLine = 20 + 1 + kMaxValueText + 1;
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The output refused the texts; the message is out already.
+struct OutputRefused {};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -55,9 +55,8 @@ std::string DescribeByte(char c) {
   return "byte 0x" + std::string(1, kUpperHex[u >> 4]) + kUpperHex[u & 15];
 }
 
-// Reads one line (without its "\n") as an 80-bit pattern; on failure says why.
+// Reads one line (without its terminator) as an 80-bit pattern; on failure says why.
 bool ParseLine(const char* p, std::size_t n, std::uint16_t& se, std::uint64_t& sig, std::string& why) {
-  if (n > 0 && p[n - 1] == '\r') --n;
   if (n == 0) {
     why = "empty line";
     return false;
@@ -97,44 +96,41 @@ bool ParseLine(const char* p, std::size_t n, std::uint16_t& se, std::uint64_t& s
   return true;
 }
 
+// The texts of the values, collected in a fixed buffer and handed to the output before every
+// read of the input and whenever the buffer is full.
 class FormatStream {
  public:
-  FormatStream(bool bits, std::ostream& out) : bits_(bits), out_(out), mark_(DecimalMark()) {}
+  FormatStream(bool bits, std::ostream& out, std::ostream& err) : bits_(bits), out_(out), err_(err), mark_(DecimalMark()) {}
 
-  // Formats one complete line; false (with `why`) when it is malformed.
-  bool Line(const char* p, std::size_t n, std::string& why) {
+  // Formats one complete line; false (with `why`) when it is malformed. Throws OutputRefused.
+  bool Line(const std::string& line, std::string& why) {
     std::uint16_t se = 0;
     std::uint64_t sig = 0;
-    if (!ParseLine(p, n, se, sig, why)) return false;
-    if (used_ + kMaxOutLine > kOutSize && !Hand()) return true;  // the failure shows in Flush
+    if (!ParseLine(line.data(), line.size(), se, sig, why)) return false;
+    if (used_ + kMaxOutLine > kOutSize) Hand();
     char* o = buffer_ + used_;
+    const Extended value = Extended::FromBits(se, sig);
     if (bits_) {
-      for (int k = 3; k >= 0; --k) *o++ = kUpperHex[(se >> (4 * k)) & 15];
-      for (int k = 15; k >= 0; --k) *o++ = kUpperHex[(sig >> (4 * k)) & 15];
+      o = WriteHex(o, value);
       *o++ = '\t';
     }
-    o += FormatValueTo(o, Extended::FromBits(se, sig), mark_);
+    o += FormatValueTo(o, value, mark_);
     *o++ = '\n';
     used_ = static_cast<std::size_t>(o - buffer_);
     return true;
   }
 
-  // Hands everything formatted so far to the output; false when the output failed.
-  bool Flush() {
-    if (!Hand()) return false;
-    out_.flush();
-    return static_cast<bool>(out_);
+  // Hands everything formatted so far to the output; throws OutputRefused when it fails.
+  void Hand() {
+    const std::string_view text(buffer_, used_);
+    used_ = 0;
+    if (!WriteAll(out_, text, err_)) throw OutputRefused{};
   }
 
  private:
-  bool Hand() {
-    if (used_ != 0 && out_) out_.write(buffer_, static_cast<std::streamsize>(used_));
-    used_ = 0;
-    return static_cast<bool>(out_);
-  }
-
   bool bits_;
   std::ostream& out_;
+  std::ostream& err_;
   char mark_;
   std::size_t used_ = 0;
   char buffer_[kOutSize];
@@ -143,64 +139,40 @@ class FormatStream {
 }  // namespace
 
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
-  const auto writeFailed = [&](int error) {
-    err << "gon65537-cli: format: cannot write standard output: " << std::strerror(error) << "\n";
-    return kExitFailure;
-  };
-
-  const auto buffer = std::make_unique<char[]>(kMaxLine + kReadSize);
-  char* const input = buffer.get();
-  const auto stream = std::make_unique<FormatStream>(bits, out);
-  std::size_t kept = 0;  // bytes of an unfinished line at the front of `input`
+  const auto stream = std::make_unique<FormatStream>(bits, out, err);
+  LineReader reader(inFd, kMaxLine, SqueezeBlankRuns);
+  reader.BeforeEachRead([&] { stream->Hand(); });
   long lineNumber = 0;
+  std::string line;
   std::string why;
-  const auto malformed = [&]() {
-    if (!stream->Flush()) return writeFailed(errno);
-    err << "gon65537-cli: format: line " << lineNumber << ": " << why << "\n";
-    return kExitUsage;
-  };
-
-  for (;;) {
-    if (!stream->Flush()) return writeFailed(errno);
-    const ssize_t got = read(inFd, input + kept, kReadSize);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      if (!stream->Flush()) return writeFailed(errno);
-      err << "gon65537-cli: format: cannot read standard input: " << std::strerror(error) << "\n";
-      return kExitUsage;
-    }
-    if (got == 0) break;
-    const std::size_t end = kept + static_cast<std::size_t>(got);
-    std::size_t start = 0;
+  try {
     for (;;) {
-      const void* nl = std::memchr(input + start, '\n', end - start);
-      if (nl == nullptr) break;
-      const auto stop = static_cast<std::size_t>(static_cast<const char*>(nl) - input);
+      const LineReader::Status status = reader.Next(&line);
+      if (status == LineReader::Status::kEnd) break;
       ++lineNumber;
-      std::size_t length = stop - start;
-      if (length > kMaxLine) length = SqueezeBlankRuns(input + start, length);
-      if (length > kMaxLine) {
+      if (status == LineReader::Status::kTooLong) {
         why = "line longer than " + std::to_string(kMaxLine) + " characters besides blanks";
-        return malformed();
       }
-      if (!stream->Line(input + start, length, why)) return malformed();
-      start = stop + 1;
+      // A last line without "\n" may still end in the "\r" of a "\r\n".
+      if (!reader.Terminated() && !line.empty() && line.back() == '\r') line.pop_back();
+      if (status == LineReader::Status::kTooLong || !stream->Line(line, why)) {
+        stream->Hand();
+        err << "gon65537-cli: format: line " << lineNumber << ": " << why << "\n";
+        return kExitUsage;
+      }
     }
-    kept = end - start;
-    std::memmove(input, input + start, kept);
-    if (kept > kMaxLine) kept = SqueezeBlankRuns(input, kept);
-    if (kept > kMaxLine) {
-      ++lineNumber;
-      why = "line longer than " + std::to_string(kMaxLine) + " characters besides blanks";
-      return malformed();
+    stream->Hand();
+  } catch (const OutputRefused&) {
+    return kExitFailure;
+  } catch (const ReadFailure& failure) {
+    try {
+      stream->Hand();
+    } catch (const OutputRefused&) {
+      return kExitFailure;
     }
+    err << "gon65537-cli: cannot read standard input: " << failure.reason << "\n";
+    return kExitUsage;
   }
-  if (kept != 0) {  // a last line without "\n"
-    ++lineNumber;
-    if (!stream->Line(input, kept, why)) return malformed();
-  }
-  if (!stream->Flush()) return writeFailed(errno);
   return kExitOk;
 }
 

@@ -1,106 +1,282 @@
 // gon65537-cli: the window program's core for terminals and pipelines.
-#include <unistd.h>
+//
+// CLI11 splits the command line; the messages are ours, so that every usage error names the
+// option or argument at fault and what would be allowed, in the same words for every command.
+#include <CLI/CLI.hpp>
 
-#include <csignal>
-#include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.hpp"
+#include "io.hpp"
 #include "number_text.hpp"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: gon65537-cli script\n"
-    "       gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]\n"
-    "       gon65537-cli format [--bits] [--decimal-mark C]\n"
-    "       gon65537-cli --help | --version\n"
-    "\n"
-    "  script   print the 6093 lines of the calculation script\n"
-    "  run      evaluate the built-in script, or FILE (\"-\" for standard input),\n"
-    "           and print the result lines\n"
-    "  format   read 80-bit values (20 hexadecimal digits) from standard input,\n"
-    "           one per line, and print the text of each\n"
-    "\n"
-    "  --bits            also print the 20 hexadecimal digits of each value\n"
-    "  --decimal-mark C  use C as the decimal mark instead of the locale's\n";
+using namespace gon::cli;
 
-int UsageError(const std::string& what) {
-  std::cerr << "gon65537-cli: " << what << "\n" << kUsage;
-  return gon::cli::kExitUsage;
+// A usage error found after parsing: the message, and the command it concerns (may be null).
+struct UsageFailure {
+  std::string what;
+  const CLI::App* command = nullptr;
+};
+
+struct CommandHelp {
+  std::string_view name;
+  std::string_view synopsis;     // after "gon65537-cli "
+  std::string_view description;  // lines after the first indented by 11 blanks
+  std::string_view example;
+};
+
+constexpr CommandHelp kCommands[] = {
+    {"script", "script", "print the 6093 lines of the calculation script", "gon65537-cli script > script.txt"},
+    {"run", "run [--bits] [--decimal-mark C] [FILE|-]",
+     "evaluate the built-in script, or FILE (\"-\" for standard input), as the\n"
+     "           window's button does, and print the result lines",
+     "gon65537-cli run --bits"},
+    {"format", "format [--bits] [--decimal-mark C]",
+     "read 80-bit values (20 hexadecimal digits) from standard input, one per\n"
+     "           line, and print the text of each",
+     "echo C0018181D1AD6EB77708 | gon65537-cli format"},
+};
+
+constexpr std::string_view kOptionsHelp =
+    "Options:\n"
+    "  --bits            also print the 20 hexadecimal digits of each value\n"
+    "  --decimal-mark C  use C as the decimal mark instead of the locale's: one ASCII\n"
+    "                    character other than a digit, \"+\", \"-\", \"E\" or a control character\n"
+    "  --help            print this help\n"
+    "  --version         print the version\n";
+
+constexpr std::string_view kDecimalMarkValues =
+    "one ASCII character other than a digit, '+', '-', 'E' or a control character";
+
+const CommandHelp* HelpOf(std::string_view name) {
+  for (const CommandHelp& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// The synopsis lines: of one command, or of all with --help and --version.
+std::string Synopsis(const CommandHelp* only) {
+  std::string text;
+  const auto line = [&](std::string_view synopsis) {
+    text += text.empty() ? "usage: " : "       ";
+    text += "gon65537-cli ";
+    text += synopsis;
+    text += '\n';
+  };
+  if (only != nullptr) {
+    line(only->synopsis);
+    return text;
+  }
+  for (const CommandHelp& c : kCommands) line(c.synopsis);
+  line("--help | --version");
+  return text;
+}
+
+std::string Usage() {
+  std::string text = Synopsis(nullptr) + "\nCommands:\n";
+  for (const CommandHelp& c : kCommands) {
+    text += "  ";
+    text += c.name;
+    text += std::string(9 - c.name.size(), ' ');
+    text += c.description;
+    text += "\n           example: ";
+    text += c.example;
+    text += '\n';
+  }
+  text += '\n';
+  text += kOptionsHelp;
+  return text;
+}
+
+std::string CommandNames() {
+  std::string names;
+  for (const CommandHelp& c : kCommands) {
+    if (!names.empty()) names += ", ";
+    names += c.name;
+  }
+  return names;
+}
+
+int UsageError(const UsageFailure& failure) {
+  std::cerr << "gon65537-cli: " << failure.what << "\n"
+            << Synopsis(failure.command != nullptr ? HelpOf(failure.command->get_name()) : nullptr)
+            << "Run 'gon65537-cli --help' for the commands, their options and examples.\n";
+  return kExitUsage;
+}
+
+// "--bits, --decimal-mark C": the options that `command` takes, for a message.
+std::string OptionList(const CLI::App& command) {
+  std::string list;
+  for (const CLI::Option* option : command.get_options()) {
+    if (!option->nonpositional() || option->get_name() == "--help") continue;
+    if (!list.empty()) list += ", ";
+    list += option->get_name();
+    if (!option->get_type_name().empty()) list += " " + option->get_type_name();
+  }
+  return list;
+}
+
+bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// What is left over after CLI11 took what a command knows: unknown options and extra arguments.
+void CheckLeftovers(const CLI::App& command) {
+  for (const std::string& arg : command.remaining()) {
+    if (arg == "--") continue;  // the end of the options, taken as such
+    if (LooksLikeOption(arg)) {
+      const std::string takes = OptionList(command);
+      throw UsageFailure{"unknown option '" + arg + "' for '" + command.get_name() + "'; " +
+                             (takes.empty() ? "it takes no options" : "its options are " + takes),
+                         &command};
+    }
+    throw UsageFailure{"unexpected argument '" + arg + "' for '" + command.get_name() + "'", &command};
+  }
+}
+
+// The value of an option that was given; an empty one is missing.
+const std::string& Required(const CLI::Option& option, const std::string& value, std::string_view allowed,
+                            const CLI::App& command) {
+  if (value.empty()) {
+    throw UsageFailure{"option " + option.get_name() + " needs a value: " + option.get_type_name() + " is " +
+                           std::string(allowed),
+                       &command};
+  }
+  return value;
+}
+
+void Invalid(const CLI::Option& option, const std::string& value, std::string_view allowed, const CLI::App& command) {
+  throw UsageFailure{"invalid value '" + value + "' for " + option.get_name() + ": " + option.get_type_name() +
+                         " is " + std::string(allowed),
+                     &command};
 }
 
 // One ASCII character that cannot be mistaken for part of a number.
-bool IsValidMark(std::string_view c) {
-  if (c.size() != 1) return false;
-  const auto ch = static_cast<unsigned char>(c[0]);
-  if (ch < 0x20 || ch >= 0x7F) return false;
-  return !(ch >= '0' && ch <= '9') && ch != '+' && ch != '-' && ch != 'E';
+char DecimalMarkOf(const CLI::Option& option, const std::string& text, const CLI::App& command) {
+  const std::string& value = Required(option, text, kDecimalMarkValues, command);
+  const auto ch = static_cast<unsigned char>(value[0]);
+  if (value.size() != 1 || ch < 0x20 || ch >= 0x7F || (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' ||
+      ch == 'E') {
+    Invalid(option, value, kDecimalMarkValues, command);
+  }
+  return value[0];
+}
+
+// The options as given; checked after parsing.
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  bool bits = false;
+  std::string decimalMark;
+  std::string file;
+};
+
+CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
+  CLI::App* command = app.add_subcommand(std::string(name));
+  command->set_help_flag();
+  command->allow_extras();
+  command->add_flag("--help", args.help);
+  return command;
+}
+
+void AddBits(CLI::App& command, Arguments& args) { command.add_flag("--bits", args.bits)->disable_flag_override(); }
+
+CLI::Option* AddDecimalMark(CLI::App& command, Arguments& args) {
+  return command.add_option("--decimal-mark", args.decimalMark)
+      ->type_name("C")
+      ->expected(0, 1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// CLI11's own complaints, in our words where we know them.
+UsageFailure FromParser(const CLI::ParseError& error, const CLI::App& app) {
+  const CLI::App* command = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
+  std::string what = error.what();
+  const std::string_view flagOverride = " was given a disallowed flag override";
+  if (what.ends_with(flagOverride)) {
+    return {"option --" + what.substr(0, what.size() - flagOverride.size()) + " takes no value", command};
+  }
+  return {what, command};
+}
+
+void SetDecimalMark(const CLI::Option* option, const Arguments& args, const CLI::App& command) {
+  if (option->count() > 0) {
+    gon::SetDecimalMark(DecimalMarkOf(*option, args.decimalMark, command));
+  } else {
+    gon::ReadDecimalMark();
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
   std::ios::sync_with_stdio(false);
-  // A reader that goes away must give a write error and a failing status, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.empty()) return UsageError("missing command");
-  const std::string_view command = args[0];
-  if (command == "--help" && args.size() == 1) {
-    std::cout << kUsage;
-    return gon::cli::kExitOk;
-  }
-  if (command == "--version" && args.size() == 1) {
-    std::cout << "gon65537-cli " GON_VERSION "\n";
-    return gon::cli::kExitOk;
-  }
-  if (command == "script") {
-    if (args.size() != 1) return UsageError("'script' takes no arguments");
-    return gon::cli::ScriptCommand(std::cout);
-  }
-  if (command != "run" && command != "format") {
-    return UsageError("unknown command '" + std::string(command) + "'");
-  }
+  IgnoreBrokenPipe();
 
-  bool bits = false;
-  std::optional<char> mark;
-  std::optional<std::string> file;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--bits") {
-      bits = true;
-    } else if (a == "--decimal-mark" || a.starts_with("--decimal-mark=")) {
-      std::string_view value;
-      if (a == "--decimal-mark") {
-        if (i + 1 >= args.size()) return UsageError("--decimal-mark needs a character");
-        value = args[++i];
-      } else {
-        value = a.substr(std::string_view("--decimal-mark=").size());
+  Arguments args;
+  CLI::App app{"", "gon65537-cli"};
+  app.set_help_flag();
+  app.allow_extras();
+  app.require_subcommand(0, 1);
+  app.add_flag("--help", args.help);
+  app.add_flag("--version", args.version);
+
+  AddCommand(app, "script", args);
+
+  CLI::App* run = AddCommand(app, "run", args);
+  AddBits(*run, args);
+  const CLI::Option* runMark = AddDecimalMark(*run, args);
+  run->add_option("FILE", args.file);
+
+  CLI::App* format = AddCommand(app, "format", args);
+  AddBits(*format, args);
+  const CLI::Option* formatMark = AddDecimalMark(*format, args);
+
+  try {
+    // CLI11 reads "--name=" as "--name" and would take the next argument as the value.
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+      const std::string_view arg = argv[i];
+      if (arg.starts_with("--") && arg.ends_with("=") && arg.find('=') == arg.size() - 1) {
+        throw UsageFailure{"option " + std::string(arg.substr(0, arg.size() - 1)) + " needs a value"};
       }
-      if (!IsValidMark(value)) {
-        return UsageError("invalid decimal mark '" + std::string(value) +
-                          "': one ASCII character other than a digit, '+', '-', 'E' or a control character");
-      }
-      mark = value[0];
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return UsageError("unknown option '" + std::string(a) + "'");
-    } else if (command == "run" && !file) {
-      file = std::string(a);
-    } else {
-      return UsageError("unexpected argument '" + std::string(a) + "'");
     }
-  }
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+      throw FromParser(error, app);
+    }
+    if (args.help) {
+      std::cout << Usage();
+      return WriteAll(std::cout, "", std::cerr) ? kExitOk : kExitFailure;
+    }
+    if (args.version) {
+      std::cout << "gon65537-cli " GON_VERSION "\n";
+      return WriteAll(std::cout, "", std::cerr) ? kExitOk : kExitFailure;
+    }
+    const std::vector<std::string> before = app.remaining();
+    if (!before.empty() && LooksLikeOption(before.front())) {
+      throw UsageFailure{"unknown option '" + before.front() + "'; before a command only --help and --version"};
+    }
+    if (app.get_subcommands().empty()) {
+      if (before.empty()) throw UsageFailure{"missing command; the commands are " + CommandNames()};
+      throw UsageFailure{"unknown command '" + before.front() + "'; the commands are " + CommandNames()};
+    }
+    const CLI::App& command = *app.get_subcommands().front();
+    CheckLeftovers(command);
 
-  if (mark) {
-    gon::SetDecimalMark(*mark);
-  } else {
-    gon::ReadDecimalMark();
+    if (command.get_name() == "script") return ScriptCommand(std::cout, std::cerr);
+    if (command.get_name() == "run") {
+      SetDecimalMark(runMark, args, *run);
+      return RunCommand(args.file, args.bits, std::cout, std::cerr);
+    }
+    SetDecimalMark(formatMark, args, *format);
+    return FormatCommand(kStandardInput, args.bits, std::cout, std::cerr);
+  } catch (const UsageFailure& failure) {
+    return UsageError(failure);
   }
-  if (command == "run") return gon::cli::RunCommand(file.value_or(""), bits, std::cout, std::cerr);
-  return gon::cli::FormatCommand(STDIN_FILENO, bits, std::cout, std::cerr);
 }

@@ -1,10 +1,4 @@
 // `gon65537-cli run`: the evaluation that a press of the button does, printed line by line.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <ostream>
 #include <string>
@@ -15,14 +9,10 @@
 #include "commands.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
+#include "io.hpp"
 
 namespace gon::cli {
 namespace {
-
-// A script file (or standard input) could not be read; carries the reason.
-struct ReadFailure {
-  std::string reason;
-};
 
 std::string ListIndexMessage(int position) { return "List index out of bounds (" + std::to_string(position) + ")"; }
 
@@ -47,67 +37,23 @@ class VectorSource final : public LineSource {
 // last position asked for is ever read.
 class StreamSource final : public LineSource {
  public:
-  explicit StreamSource(int fd) : fd_(fd) {}
+  explicit StreamSource(int fd) : reader_(fd) {}
 
   std::string Line(int position) override {
-    if (position < next_) {
-      // Forward only; the evaluator never goes back.
-      throw EStringListError(ListIndexMessage(position));
-    }
+    // Forward only; the evaluator never goes back.
+    if (position < next_) throw EStringListError(ListIndexMessage(position));
     std::string line;
-    while (next_ <= position) {
-      line.clear();
-      if (!ReadLine(next_ == position ? &line : nullptr)) throw EStringListError(ListIndexMessage(position));
-      ++next_;
+    for (; next_ <= position; ++next_) {
+      if (reader_.Next(next_ == position ? &line : nullptr) == LineReader::Status::kEnd) {
+        throw EStringListError(ListIndexMessage(position));
+      }
     }
     return line;
   }
 
  private:
-  // Reads one line into `line` (or drops it when null). False at the end of the input.
-  // "\n" ends a line, and a "\r" right before it is not part of it; the last line needs no
-  // terminator.
-  bool ReadLine(std::string* line) {
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_ && !Fill()) return any;
-      any = true;
-      const char* begin = buffer_ + pos_;
-      const void* nl = std::memchr(begin, '\n', end_ - pos_);
-      const std::size_t take = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin)
-                                             : end_ - pos_;
-      if (line != nullptr) line->append(begin, take);
-      pos_ += take;
-      if (nl != nullptr) {
-        ++pos_;
-        if (line != nullptr) {
-          if (!line->empty() && line->back() == '\r') line->pop_back();
-        }
-        return true;
-      }
-      // A "\r" at the end of the buffer may yet be followed by "\n": it stays in the line
-      // until the terminator is seen, and is dropped then.
-    }
-  }
-
-  bool Fill() {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-      if (n > 0) {
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        return true;
-      }
-      if (n == 0) return false;
-      if (errno != EINTR) throw ReadFailure{std::strerror(errno)};
-    }
-  }
-
-  int fd_;
+  LineReader reader_;
   int next_ = 0;  // position of the next unread line
-  char buffer_[1 << 16];
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
 };
 
 // The result list, kept as the text the command prints; written out once at the end.
@@ -118,13 +64,8 @@ class TextSink final : public LineSink {
   void Append(const std::string& line, Extended shown) override {
     text_ += line;
     if (bits_) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      char hex[21];
-      hex[0] = '\t';
-      const std::uint16_t se = shown.SignExponent();
-      for (int i = 0; i < 4; ++i) hex[1 + i] = kHex[(se >> (12 - 4 * i)) & 0xFu];
-      const std::uint64_t sig = shown.Significand();
-      for (int i = 0; i < 16; ++i) hex[5 + i] = kHex[(sig >> (60 - 4 * i)) & 0xFu];
+      char hex[1 + kHexDigits] = {'\t'};
+      WriteHex(hex + 1, shown);
       text_.append(hex, sizeof hex);
     }
     text_ += '\n';
@@ -136,17 +77,6 @@ class TextSink final : public LineSink {
   std::string text_;
 };
 
-// Writes the results; false (with the reason on `err`) when standard output refuses them.
-bool WriteOut(const std::string& text, std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (out) return true;
-  const int e = errno;
-  err << "gon65537-cli: cannot write the results: " << (e != 0 ? std::strerror(e) : "write error") << "\n";
-  return false;
-}
-
 // `name` says which input a read failure concerns.
 int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostream& out, std::ostream& err) {
   TextSink sink(bits);
@@ -156,15 +86,15 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
     err << "gon65537-cli: cannot read " << name << ": " << failure.reason << "\n";
     return kExitUsage;
   } catch (const Exception& failure) {
-    if (!WriteOut(sink.Text(), out, err)) return kExitFailure;
+    if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
     err << DisplayedMessage(failure.Message()) << "\n";
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    if (!WriteOut(sink.Text(), out, err)) return kExitFailure;
+    if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
     err << "Out of memory\n";
     return kExitFailure;
   }
-  return WriteOut(sink.Text(), out, err) ? kExitOk : kExitFailure;
+  return WriteAll(out, sink.Text(), err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -175,25 +105,16 @@ int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostre
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {
-    StreamSource source(STDIN_FILENO);
+    StreamSource source(kStandardInput);
     return Evaluated(source, bits, "standard input", out, err);
   }
-
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err << "gon65537-cli: cannot open '" << file << "': " << std::strerror(errno) << "\n";
+  const InputFile input(file);
+  if (!input.IsOpen()) {
+    err << "gon65537-cli: cannot read '" << file << "': " << input.Reason() << "\n";
     return kExitUsage;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    err << "gon65537-cli: cannot read '" << file << "': " << std::strerror(EISDIR) << "\n";
-    return kExitUsage;
-  }
-  StreamSource source(fd);
-  const int status = Evaluated(source, bits, "'" + file + "'", out, err);
-  ::close(fd);
-  return status;
+  StreamSource source(input.Fd());
+  return Evaluated(source, bits, "'" + file + "'", out, err);
 }
 
 }  // namespace gon::cli

@@ -1,16 +1,14 @@
-#include <cerrno>
-#include <cstring>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "calculation_script.hpp"
 #include "commands.hpp"
+#include "io.hpp"
 
 namespace gon::cli {
 
-int ScriptCommand(std::ostream& out) {
+int ScriptCommand(std::ostream& out, std::ostream& err) {
   const std::vector<std::string> lines = BuildCalculationScript();
   std::string text;
   std::size_t size = 0;
@@ -20,18 +18,8 @@ int ScriptCommand(std::ostream& out) {
     text += line;
     text += '\n';
   }
-  errno = 0;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) {
-    // A closed or full standard output must not pass for a printed script.
-    const int code = errno;
-    std::cerr << "gon65537-cli: cannot write the script to standard output";
-    if (code != 0) std::cerr << ": " << std::strerror(code);
-    std::cerr << "\n";
-    return kExitFailure;
-  }
-  return kExitOk;
+  // A closed or full standard output must not pass for a printed script.
+  return WriteAll(out, text, err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace gon::cli

@@ -1,0 +1,151 @@
+#include "io.hpp"
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace gon::cli {
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// One read of at most `size` bytes: the count, 0 at the end, -1 with errno set.
+long ReadSome(int fd, char* data, std::size_t size) {
+#ifdef _WIN32
+  return ::_read(fd, data, static_cast<unsigned>(size));
+#else
+  return static_cast<long>(::read(fd, data, size));
+#endif
+}
+
+}  // namespace
+
+void UseBinaryStandardStreams() {
+#ifdef _WIN32
+  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+#endif
+}
+
+void IgnoreBrokenPipe() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+InputFile::InputFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    reason_ = "Is a directory";
+    return;
+  }
+#ifdef _WIN32
+  fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  int flags = O_RDONLY;
+#ifdef O_CLOEXEC
+  flags |= O_CLOEXEC;
+#endif
+  fd_ = ::open(path.c_str(), flags);
+#endif
+  if (fd_ < 0) reason_ = std::strerror(errno);
+}
+
+InputFile::~InputFile() {
+  if (fd_ < 0) return;
+#ifdef _WIN32
+  ::_close(fd_);
+#else
+  ::close(fd_);
+#endif
+}
+
+LineReader::LineReader(int fd, std::size_t limit, std::size_t (*compact)(char*, std::size_t))
+    : fd_(fd), limit_(limit), compact_(compact), buffer_(kReadSize, '\0') {}
+
+bool LineReader::Fill() {
+  if (beforeRead_) beforeRead_();
+  for (;;) {
+    const long n = ReadSome(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) return false;
+    if (errno != EINTR) throw ReadFailure{std::strerror(errno)};
+  }
+}
+
+LineReader::Status LineReader::Next(std::string* line) {
+  if (line != nullptr) line->clear();
+  bool any = false;
+  bool tooLong = false;
+  terminated_ = false;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) {
+      if (!any) return Status::kEnd;
+      return tooLong ? Status::kTooLong : Status::kLine;
+    }
+    any = true;
+    const char* begin = buffer_.data() + pos_;
+    const void* nl = std::memchr(begin, '\n', end_ - pos_);
+    const std::size_t take =
+        nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : end_ - pos_;
+    if (line != nullptr && !tooLong) {
+      line->append(begin, take);
+      if (line->size() > limit_ && compact_ != nullptr) line->resize(compact_(line->data(), line->size()));
+      if (line->size() > limit_) {
+        tooLong = true;
+        line->clear();
+      }
+    }
+    pos_ += take;
+    if (nl != nullptr) {
+      ++pos_;
+      terminated_ = true;
+      if (tooLong) return Status::kTooLong;
+      // A "\r" at the end of one buffer may be followed by "\n" in the next: it stays in the
+      // line until the terminator is seen.
+      if (line != nullptr && !line->empty() && line->back() == '\r') line->pop_back();
+      return Status::kLine;
+    }
+  }
+}
+
+bool WriteAll(std::ostream& out, std::string_view text, std::ostream& err) {
+  errno = 0;
+  if (out && !text.empty()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.flush();
+  if (out) return true;
+  const int error = errno;
+  err << "gon65537-cli: cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
+      << "\n";
+  return false;
+}
+
+char* WriteHex(char* out, Extended v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::uint16_t se = v.SignExponent();
+  for (int k = 3; k >= 0; --k) *out++ = kDigits[(se >> (4 * k)) & 15u];
+  const std::uint64_t sig = v.Significand();
+  for (int k = 15; k >= 0; --k) *out++ = kDigits[(sig >> (4 * k)) & 15u];
+  return out;
+}
+
+std::string Hex(Extended v) {
+  std::string s(kHexDigits, '0');
+  WriteHex(s.data(), v);
+  return s;
+}
+
+}  // namespace gon::cli

@@ -1,0 +1,77 @@
+// The companion's command line: usage errors name what is wrong and what is allowed, help
+// and version go to standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_process.hpp"
+
+namespace {
+
+using namespace gon::clitest;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
+  const std::string mark = "C is one ASCII character other than a digit, '+', '-', 'E' or a control character";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // the first line on standard error
+    std::string usage;    // the synopsis line that follows it
+  } cases[] = {
+      {{}, "gon65537-cli: missing command; the commands are script, run, format", "usage: gon65537-cli script"},
+      {{"formatt"}, "gon65537-cli: unknown command 'formatt'; the commands are script, run, format",
+       "usage: gon65537-cli script"},
+      {{"--bits", "run"}, "gon65537-cli: unknown option '--bits'; before a command only --help and --version",
+       "usage: gon65537-cli script"},
+      {{"run", "--bogus"}, "gon65537-cli: unknown option '--bogus' for 'run'; its options are --bits, --decimal-mark C",
+       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+      {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; it takes no options",
+       "usage: gon65537-cli script"},
+      {{"run", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'run'",
+       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+      {{"format", "-"}, "gon65537-cli: unexpected argument '-' for 'format'",
+       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+      {{"run", "--decimal-mark"}, "gon65537-cli: option --decimal-mark needs a value: " + mark,
+       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+      {{"run", "--decimal-mark", "--bits"}, "gon65537-cli: option --decimal-mark needs a value: " + mark,
+       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+      {{"format", "--decimal-mark=", ","}, "gon65537-cli: option --decimal-mark needs a value",
+       "usage: gon65537-cli script"},
+      {{"format", "--decimal-mark", "\x7F"}, "gon65537-cli: invalid value '\x7F' for --decimal-mark: " + mark,
+       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+      {{"format", "--decimal-mark=ab"}, "gon65537-cli: invalid value 'ab' for --decimal-mark: " + mark,
+       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+      {{"run", "--bits=1"}, "gon65537-cli: option --bits takes no value",
+       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome o = Start(Invocation(c.args));
+    EXPECT_TRUE(o.Exited(2)) << Describe(o);
+    EXPECT_TRUE(o.out.empty()) << o.out.substr(0, 200);
+    EXPECT_EQ(FirstLine(o.err), c.message);
+    EXPECT_EQ(FirstLine(o.err.substr(o.err.find('\n') + 1)), c.usage);
+  }
+}
+
+// Help from anywhere on the line, on standard output; every command with an example.
+TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--bits", "--help"}}) {
+    const Outcome o = Start(Invocation(args));
+    EXPECT_TRUE(o.Exited(0)) << Describe(o);
+    EXPECT_EQ(o.err, "");
+    for (const char* command : {"script", "run", "format"}) {
+      EXPECT_NE(o.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
+      bool example = false;
+      for (std::size_t at = o.out.find("example: "); at != std::string::npos; at = o.out.find("example: ", at + 1)) {
+        const std::string line = FirstLine(o.out.substr(at));
+        example = example || line.find("gon65537-cli " + std::string(command)) != std::string::npos;
+      }
+      EXPECT_TRUE(example) << command;
+    }
+  }
+}
+
+}  // namespace
