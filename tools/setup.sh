@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth xdotool openbox x11-utils imagemagick
   clang libclang-rt-dev locales
+  # JSON for the companion; the systems that run the exported scripts in the tests
+  nlohmann-json3-dev pari-gp python3-mpmath
   # the Debian package and its checks: CPack's dependency scan, the icon sizes, lintian,
   # the installed desktop file, metainfo, manual pages and completion
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
