@@ -156,6 +156,9 @@ void TApplication::ShowMainWindow(QWidget& window) {
 bool TApplication::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::LocaleChange && (watched == QCoreApplication::instance() || watched == mainWindow_)) {
+    // Only a platform that announces changed regional settings sends this. On X11 Qt announces
+    // none, and the mark is read from the process environment (LC_ALL, LC_NUMERIC, LANG),
+    // which cannot change while the program runs: there a new mark shows after a restart.
     ReadDecimalMark();
   } else if (watched == mainWindow_ && !frameCentred_ &&
              (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {

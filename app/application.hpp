@@ -1,8 +1,8 @@
 #pragma once
 // The application layer: the whole start-up with its failure report, the toolkit object with
 // the program's one exception barrier, the program's title, the default display of failures,
-// the reading of the decimal mark on a locale change, and centring of the main window when
-// first shown.
+// the reading of the decimal mark again when Qt announces a locale change (on X11 it never
+// does), and centring of the main window when first shown.
 #include <QApplication>
 #include <QObject>
 #include <QString>

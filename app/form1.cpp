@@ -24,9 +24,9 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 
 void TButton::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  const Qt::KeyboardModifiers held =
-      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (enter && held == Qt::NoModifier && !event->isAutoRepeat()) {
+  // Only Shift, Ctrl and Alt refuse; every key-down of a held Enter clicks, as with a typed one.
+  const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (enter && held == Qt::NoModifier) {
     event->accept();
     click();
     return;

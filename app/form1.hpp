@@ -13,7 +13,8 @@
 namespace gon {
 
 // A push button that is clicked by Space (as any QPushButton) and also by Enter or Return
-// without Shift, Ctrl or Alt while it has the focus. It is never a default button.
+// without Shift, Ctrl or Alt while it has the focus, once for every key-down of a held key's
+// auto-repeat. It is never a default button.
 class TButton : public QPushButton {
   Q_OBJECT
  public:

@@ -104,6 +104,19 @@ void TListBox::SetItemHeight(int height) {
   items_->SetRowHeight(height);
 }
 
+void TListBox::reset() {
+  QListView::reset();
+  // The view lays itself out only later; by then the list may be refilled and the old scroll
+  // position would survive. Refilled lines start at the top.
+  verticalScrollBar()->setValue(0);
+}
+
+QModelIndex TListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  if (cursorAction == MoveLeft) cursorAction = MoveUp;
+  if (cursorAction == MoveRight) cursorAction = MoveDown;
+  return QListView::moveCursor(cursorAction, modifiers);
+}
+
 void TListBox::updateGeometries() {
   QListView::updateGeometries();
   // No horizontal scrolling: keep the range empty, whatever the line widths.

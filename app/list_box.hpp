@@ -45,11 +45,16 @@ class TListItems : public QAbstractListModel {
 };
 
 // The list box control. Lines wider than the box are cut at its right edge: there is no
-// horizontal scrolling, neither by scroll bar nor by keys.
+// horizontal scrolling, neither by scroll bar nor by keys. In this one-column list Left and
+// Right move the selection as Up and Down do. A list that is cleared or replaced shows its
+// first line at the top again.
 class TListBox : public QListView {
   Q_OBJECT
  public:
   explicit TListBox(QWidget* parent = nullptr);
+
+  // Called when the lines are cleared or replaced: back to the top.
+  void reset() override;
 
   TListItems& Items() { return *items_; }
   const TListItems& Items() const { return *items_; }
@@ -59,6 +64,7 @@ class TListBox : public QListView {
 
  protected:
   void updateGeometries() override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
  private:
   TListItems* items_;

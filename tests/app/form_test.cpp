@@ -1,4 +1,5 @@
 // The main window: settings, layout, keyboard, and what a click leaves in the result list.
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -159,6 +160,36 @@ class FormTest : public QObject {
     QCOMPARE(form->ListBox2->model()->rowCount(), 2029);
   }
 
+  // Enter clicks on every key-down, auto-repeats included; only Shift, Ctrl and Alt refuse.
+  void EnterOnTheButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0 << 1;
+    QTest::newRow("held return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 3 << 4;
+    QTest::newRow("held keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 2 << 3;
+    QTest::newRow("meta return") << int(Qt::Key_Return) << int(Qt::MetaModifier) << 0 << 1;
+    QTest::newRow("held shift return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 2 << 0;
+    QTest::newRow("ctrl meta return") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::MetaModifier) << 0 << 0;
+  }
+  void EnterOnTheButton() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, repeats);
+    QFETCH(int, clicks);
+    gon::TButton button;
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    const auto held = static_cast<Qt::KeyboardModifiers>(modifiers);
+    for (int down = 0; down <= repeats; ++down) {
+      QKeyEvent press(QEvent::KeyPress, key, held, QString(), down > 0);
+      QCoreApplication::sendEvent(&button, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, held);
+    QCoreApplication::sendEvent(&button, &release);
+    QCOMPARE(clicked.count(), clicks);
+  }
+
   void OtherKeysDoNothing_data() {
     QTest::addColumn<int>("target");
     QTest::addColumn<int>("key");
@@ -226,6 +257,26 @@ class FormTest : public QObject {
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QCOMPARE(display_.Calls.size(), std::size_t{1});
     QVERIFY(Lines(*form->ListBox2) == expected_);
+  }
+
+  // A second press shows the new results from their first line, wherever the old list was
+  // scrolled to.
+  void SecondPressShowsTheFirstLine() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    form->ListBox2->setFocus();
+    QTest::keyClick(form->ListBox2, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = form->ListBox2->verticalScrollBar();
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(form->ListBox2->currentIndex().row(), 2028);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(form->ListBox2->indexAt(QPoint(1, 1)).row(), 0);
+    QCOMPARE(form->ListBox2->indexAt(QPoint(1, 1)).data().toString().toStdString(), expected_[0]);
   }
 
   void ResultListIsPaintedAfterClick() {

@@ -95,6 +95,25 @@ class ListBoxTest : public QObject {
     QCOMPARE(box.currentIndex().row(), 50);  // End moves the selection to the last line
   }
 
+  // One column: Right and Left move the current line down and up, as Down and Up do.
+  void RightAndLeftMoveTheSelection() {
+    TListBox box;
+    for (int i = 0; i < 5; ++i) box.Items().Append("line " + std::to_string(i));
+    box.resize(200, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setCurrentIndex(box.model()->index(2, 0));
+    QTest::keyClick(&box, Qt::Key_Right);
+    QCOMPARE(box.currentIndex().row(), 3);
+    QCOMPARE(box.selectionModel()->selectedRows().value(0).row(), 3);
+    QTest::keyClick(&box, Qt::Key_Left);
+    QTest::keyClick(&box, Qt::Key_Left);
+    QCOMPARE(box.currentIndex().row(), 1);
+    QTest::keyClick(&box, Qt::Key_Left);
+    QTest::keyClick(&box, Qt::Key_Left);  // stops at the first line
+    QCOMPARE(box.currentIndex().row(), 0);
+  }
+
   void SingleSelectionReadOnly() {
     TListBox box;
     box.Items().Append("1");

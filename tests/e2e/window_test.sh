@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs gon65537 on a virtual X server under openbox: the window appears with its caption and
-# fixed size, centred; a click on "Berechnung" changes what is on screen; a close request
-# ends the program with status 0. Usage: window_test.sh PROGRAM SHOT_DIR
+# fixed size, centred; a click on "Berechnung" changes what is on screen; a second click after
+# scrolling the result list to its end shows the list from its first line again; a close
+# request ends the program with status 0. Usage: window_test.sh PROGRAM SHOT_DIR
 set -uo pipefail
 
 program=$1
@@ -119,7 +120,40 @@ x_session_wait 50 grep -q 'painted result lines' "$work/program.log" && grep 'pa
 # Give the last rows their paint, then keep the picture for a person to look at.
 sleep 0.5
 import -window root "$shots/after.png"
-import -window "$wid" "$shots/window.png" 2>/dev/null
+import -window "$wid" "$shots/window.png" || fail "window screenshot failed"
+
+# Pixels that differ between the result lists (design 704,48 305x433, scaled) of two window
+# screenshots.
+scaled() { echo $((($1 * text_height * 2 + 14) / 28)); }
+list_geometry="$(($(scaled $((704 + 305))) - $(scaled 704)))x$(($(scaled $((48 + 433))) - $(scaled 48)))+$(scaled 704)+$(scaled 48)"
+list_diff() {
+  local d
+  convert "$1" -crop "$list_geometry" +repage "$work/list1.png" &&
+    convert "$2" -crop "$list_geometry" +repage "$work/list2.png" &&
+    d=$(compare -metric AE "$work/list1.png" "$work/list2.png" null: 2>&1)
+  d=${d%% *}
+  echo "${d%.*}"
+}
+
+# A second press after the result list was scrolled to its end (End key) shows the new list
+# from its first line: the list looks as after the first press.
+xdotool mousemove --window "$wid" "$(scaled $((704 + 150)))" "$(scaled $((48 + 200)))" click 1
+sleep 0.2
+xdotool key End
+sleep 0.5
+import -window "$wid" "$shots/scrolled.png" || fail "screenshot failed"
+scrolled=$(list_diff "$shots/window.png" "$shots/scrolled.png")
+echo "result list pixels changed by End: $scrolled"
+[ "$scrolled" -gt 1000 ] 2>/dev/null || fail "End did not scroll the result list"
+xdotool mousemove --window "$wid" "$bx" "$by" click 1
+x_session_wait 100 sh -c "[ \$(grep -c 'painted result lines' '$work/program.log') -ge 2 ]" ||
+  fail "no second result list painted"
+grep 'painted result lines' "$work/program.log" | tail -n1
+sleep 0.5
+import -window "$wid" "$shots/second.png" || fail "screenshot failed"
+second=$(list_diff "$shots/window.png" "$shots/second.png")
+echo "result list pixels that differ from the first press: $second"
+[ "$second" -eq 0 ] 2>/dev/null || fail "after the second press the result list does not show its first line at the top"
 
 # A close request through the window manager: Alt+F4 on the active window.
 xdotool windowactivate --sync "$wid" 2>/dev/null
