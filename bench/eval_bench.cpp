@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "chain_evaluator.hpp"
 #include "evaluator.hpp"
 
 namespace {
@@ -47,6 +48,48 @@ void BM_Evaluate(benchmark::State& state) {
   if (sink.lines.size() != 2029) state.SkipWithError("wrong number of lines");
 }
 BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
+
+// The chain evaluator on the same script, its sink doing the same work as the one above: the
+// result line's text and the value kept.
+class ChainReader final : public gon::LineReader {
+ public:
+  bool Next(std::string& line) override {
+    if (next_ == Script().size()) return false;
+    line = Script()[next_++];
+    return true;
+  }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+class ChainSink final : public gon::ChainSink {
+ public:
+  void Result(std::int32_t node, const gon::ChainValue& value) override {
+    lines.push_back(gon::ChainResultLine(node, value, '.'));
+    if (value.IsExtended()) shown.push_back(value.AsExtended());
+  }
+  void Coordinate(std::int32_t vertex, const gon::ChainValue& x) override {
+    lines.push_back(gon::ChainCoordinateLine(vertex, x, '.'));
+    if (x.IsExtended()) shown.push_back(x.AsExtended());
+  }
+  std::vector<std::string> lines;
+  std::vector<gon::Extended> shown;
+};
+
+// state.range(0): 0 for the extended arithmetic, else MPFR at that many bits.
+void BM_Chain(benchmark::State& state) {
+  ChainSink sink;
+  for (auto _ : state) {
+    ChainReader reader;
+    sink.lines.clear();
+    sink.shown.clear();
+    gon::EvaluateChain(reader, sink, {.bits = static_cast<int>(state.range(0))});
+    benchmark::DoNotOptimize(sink.lines.data());
+  }
+  if (sink.lines.size() != 2029) state.SkipWithError("wrong number of lines");
+}
+BENCHMARK(BM_Chain)->Arg(0)->Arg(64)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 // The baseline: the same reading of each line by position and the same scanning from the
 // front, on native long double.

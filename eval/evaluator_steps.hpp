@@ -2,7 +2,9 @@
 // The arithmetic steps of an evaluation in the extended format, each rounded once and checked
 // for faults right after it. Internal to the evaluators; visible so that the tests can reach
 // faults that no script can provoke (an overflow in a product line, for one).
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "extended.hpp"
 #include "failures.hpp"
@@ -45,7 +47,7 @@ inline Extended Sum(Extended accumulator, Extended term) { return Step(Add, accu
 inline Extended Difference(Extended accumulator, Extended term) { return Step(Sub, accumulator, term); }
 
 // The root formula: (aS + sign x sqrt(aS^2 - 4 prod)) / 2, one rounding per step.
-inline Extended Root(Extended aS, Extended accumulator, Extended sign) {
+inline Extended RootFormula(Extended aS, Extended accumulator, Extended sign) {
   const Extended p = Step(Mul, aS, aS);
   const Extended q = Step(Mul, kFour, accumulator);
   const Extended d = Step(Sub, p, q);
@@ -55,5 +57,38 @@ inline Extended Root(Extended aS, Extended accumulator, Extended sign) {
 }
 
 inline Extended Half(Extended x) { return Step(Mul, x, kHalf); }
+
+// The line scanner's machine in the extended format (line_scanner.hpp): a table of nodes 0 to
+// `lastNode`, all +0 but node 0 = -1, the product accumulator and the sign factor, both +0 at
+// the start. `emit(target, value)` receives the value of each root line as stored.
+template <typename Emit>
+class ExtendedMachine {
+ public:
+  ExtendedMachine(std::int32_t lastNode, Emit emit)
+      : table_(static_cast<std::size_t>(lastNode) + 1), lastNode_(lastNode), emit_(emit) {
+    table_[0] = kMinusOne;
+  }
+
+  std::int32_t LastNode() const { return lastNode_; }
+  void ResetAccumulator() { accumulator_ = Extended(); }
+  void AddTerm(std::int32_t c, std::int32_t k) { accumulator_ = Sum(accumulator_, Product(c, At(k))); }
+  void SubtractTerm(std::int32_t c, std::int32_t k) { accumulator_ = Difference(accumulator_, Product(c, At(k))); }
+  void Root(std::int32_t target, std::int32_t source, char sign) {
+    if (sign == '+') sign_ = kPlusOne;
+    if (sign == '-') sign_ = kMinusOne;
+    const Extended value = RootFormula(At(source), accumulator_, sign_);
+    table_[static_cast<std::size_t>(target)] = value;
+    emit_(target, value);
+  }
+
+  Extended At(std::int32_t k) const { return table_[static_cast<std::size_t>(k)]; }
+
+ private:
+  std::vector<Extended> table_;
+  Extended accumulator_;  // +0
+  Extended sign_;         // +0 until a root line sets it
+  std::int32_t lastNode_;
+  Emit emit_;
+};
 
 }  // namespace gon::evaluator_steps

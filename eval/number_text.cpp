@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "number_shape.hpp"
+
 namespace gon {
 
 // The extended values nearest to the powers of ten, as bit patterns: products of rounded
@@ -182,22 +184,6 @@ void Split(Extended v, RawParts& d) {
   d.negative = v.SignBit();
 }
 
-char* WriteInt(char* out, std::int32_t value) {
-  std::uint32_t u = static_cast<std::uint32_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    u = 0u - u;
-  }
-  char tmp[10];
-  int i = 10;
-  do {
-    tmp[--i] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  std::memcpy(out, tmp + i, static_cast<std::size_t>(10 - i));
-  return out + (10 - i);
-}
-
 }  // namespace
 
 Extended ScaleByPowerOfTen(Extended x, std::int32_t p) {
@@ -238,45 +224,12 @@ std::size_t FormatValueTo(char* out, Extended v, char mark) {
     std::memcpy(p, "NAN", 3);
     return 3;
   }
-  if (d.negative) *p++ = '-';
   if (d.exponent == DecimalParts::kInfinity) {
+    if (d.negative) *p++ = '-';
     std::memcpy(p, "INF", 3);
     return static_cast<std::size_t>(p + 3 - out);
   }
-  const int e = d.exponent;
-  const auto n = static_cast<std::size_t>(d.length);
-  if (e > 15 || e < -3) {
-    *p++ = d.digits[0];
-    if (n > 1) {
-      *p++ = mark;
-      std::memcpy(p, d.digits + 1, n - 1);
-      p += n - 1;
-    }
-    *p++ = 'E';
-    p = WriteInt(p, e - 1);
-  } else if (e <= 0) {
-    *p++ = '0';
-    if (n != 0) {
-      *p++ = mark;
-      std::memset(p, '0', static_cast<std::size_t>(-e));
-      p += -e;
-      std::memcpy(p, d.digits, n);
-      p += n;
-    }
-  } else {
-    const auto whole = static_cast<std::size_t>(e);
-    if (n <= whole) {
-      std::memcpy(p, d.digits, n);
-      std::memset(p + n, '0', whole - n);
-      p += whole;
-    } else {
-      std::memcpy(p, d.digits, whole);
-      p += whole;
-      *p++ = mark;
-      std::memcpy(p, d.digits + whole, n - whole);
-      p += n - whole;
-    }
-  }
+  p = number_shape::WriteShape(p, d.negative, d.exponent, d.digits, static_cast<std::size_t>(d.length), mark);
   return static_cast<std::size_t>(p - out);
 }
 
@@ -289,14 +242,14 @@ std::string FormatValue(Extended v) { return FormatValue(v, DecimalMark()); }
 
 std::string FormatIndex(std::int32_t n) {
   char buffer[11];
-  return std::string(buffer, static_cast<std::size_t>(WriteInt(buffer, n) - buffer));
+  return std::string(buffer, static_cast<std::size_t>(number_shape::WriteInt(buffer, n) - buffer));
 }
 
 std::string ResultLine(std::int32_t t, Extended value) {
   char buffer[2 + 11 + 3 + kMaxValueText];
   char* p = buffer;
   std::memcpy(p, "a ", 2);
-  p = WriteInt(p + 2, t);
+  p = number_shape::WriteInt(p + 2, t);
   std::memcpy(p, " = ", 3);
   p += 3;
   p += FormatValueTo(p, value, DecimalMark());

@@ -30,8 +30,8 @@ TEST(EvaluatorSteps, FaultEndsTheStepThatRaisedIt) {
       {"product by 1 of the largest", [] { return steps::Product(1, kLargest); }, ""},
       {"sum overflows", [] { return steps::Sum(kLargest, kLargest); }, "EOverflow"},
       {"difference overflows", [] { return steps::Difference(kLargest, Negate(kLargest)); }, "EOverflow"},
-      {"square overflows", [] { return steps::Root(kLargest, Extended(), kOne); }, "EOverflow"},
-      {"negative discriminant", [] { return steps::Root(Extended(), kOne, kOne); }, "EInvalidOp"},
+      {"square overflows", [] { return steps::RootFormula(kLargest, Extended(), kOne); }, "EOverflow"},
+      {"negative discriminant", [] { return steps::RootFormula(Extended(), kOne, kOne); }, "EInvalidOp"},
       {"underflow is silent", [] { return steps::Half(kSmallestDenormal); }, ""},
   };
   for (const Case& c : cases) {
@@ -48,7 +48,7 @@ TEST(EvaluatorSteps, FaultEndsTheStepThatRaisedIt) {
 
 TEST(EvaluatorSteps, RootOfTheFirstBlock) {
   // a1 from a0 = -1 and the accumulator -16384 (edge case of the program's first block).
-  const Extended a1 = steps::Root(steps::kMinusOne, Extended::FromBits(0xC00D, 0x8000000000000000u), kOne);
+  const Extended a1 = steps::RootFormula(steps::kMinusOne, Extended::FromBits(0xC00D, 0x8000000000000000u), kOne);
   EXPECT_EQ(a1, Extended::FromBits(0x4005, 0xFF007FFFE0001000u));
 }
 

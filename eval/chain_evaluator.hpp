@@ -1,0 +1,113 @@
+#pragma once
+// The chain evaluator: evaluates a script of any length in the line grammar of the calculation
+// script, for the period tree of any Fermat prime, in the program's 80-bit extended arithmetic
+// or with MPFR at any precision.
+//
+// What it reads: every line from position 5 to the end of the script (positions 0 to 4 are
+// skipped unread), each by the same rules as the program's evaluator (gon::Evaluate): a line
+// beginning with "prod" is a product line, a line containing "4*prod" a root line, with the
+// same scanning, one rounding per step and the same failures and messages. In addition the
+// first trailer line "xK = aT/2" (exactly: "x", digits, " = a", digits, "/2") names the vertex
+// K and the node T: x is half of node T as it stands when that line is read, and it is given
+// to the sink after the last line. A script without such a line gives no coordinate.
+//
+// The value table covers the nodes of the prime's period tree, 0 to 2^(L+1) - 2 with
+// L = log2(P - 1) - 1 (65534 for 65537, 254 for 257); all are +0 but node 0 = -1. A node
+// number outside the tree throws EScriptError naming the position, before any memory is
+// taken for it. In MPFR only the nodes that root lines write hold a number.
+//
+// Failures (failures.hpp): EConvertError for a digit run that is empty or above 2147483647,
+// EInvalidOp "Invalid floating point operation" for a negative discriminant, EOverflow
+// "Floating point overflow" for a result beyond the largest finite value, EScriptError for a
+// node outside the tree or a product line that cannot go on; whatever the reader or the sink
+// throws passes through. Values given to the sink before a failure stay given.
+//
+// Overflow in MPFR: the default MPFR exponent range is kept (binary exponents up to about
+// +-2^30, decimal about +-3.2 x 10^8), which no chain of the calculation script comes near; a
+// result beyond it (infinite) throws EOverflow all the same, and below it gives zero, as an
+// underflow in the extended arithmetic does. With `extendedRange` the exponent range is that
+// of the extended format, with gradual underflow, so that MPFR at 64 bits gives the 80-bit
+// results bit for bit.
+#include <cstdint>
+#include <string>
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include "extended.hpp"
+
+namespace gon {
+
+// The script, line by line, front to back: a file or standard input is streamed.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Sets `line` to the next line, without its terminator; false at the end of the script.
+  virtual bool Next(std::string& line) = 0;
+};
+
+// A value of the chain as the sink sees it; valid only during the sink call.
+class ChainValue {
+ public:
+  explicit ChainValue(Extended v) : extended_(v) {}
+  // A value with MPFR; `digits` is the number of significant digits of its text.
+  ChainValue(mpfr_srcptr v, int digits) : mpfr_(v), digits_(digits) {}
+
+  bool IsExtended() const { return mpfr_ == nullptr; }
+  // The 80-bit value, all bits (for --bits). Only for the extended arithmetic: std::logic_error otherwise.
+  Extended AsExtended() const;
+  // Precision in bits: 64 for the extended arithmetic.
+  mpfr_prec_t Precision() const;
+  // Sets `out` to the value; exact when `out` has at least Precision() bits (with the default
+  // MPFR exponent range).
+  void CopyTo(mpfr_ptr out) const;
+  // The number text with the decimal mark `mark`: FormatValue for the extended arithmetic,
+  // FormatMpfr with ChainDigits(bits) digits for MPFR.
+  std::string Text(char mark) const;
+
+ private:
+  Extended extended_;
+  mpfr_srcptr mpfr_ = nullptr;
+  int digits_ = 0;
+};
+
+// Where the chain's values go.
+class ChainSink {
+ public:
+  virtual ~ChainSink() = default;
+  // A root line has stored `value` in node `node`.
+  virtual void Result(std::int32_t node, const ChainValue& value) = 0;
+  // After the last line: x, half of node T of the trailer line "xK = aT/2", for vertex K.
+  virtual void Coordinate(std::int32_t vertex, const ChainValue& x) = 0;
+};
+
+// "a " + node + " = " + text, and "x-Koordinate P" + vertex + " = " + text.
+std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mark);
+std::string ChainCoordinateLine(std::int32_t vertex, const ChainValue& x, char mark);
+
+inline constexpr int kChainMinBits = 16;
+inline constexpr int kChainMaxBits = 65536;
+
+struct ChainOptions {
+  std::int32_t prime = 65537;  // a Fermat prime: 3, 5, 17, 257 or 65537
+  int bits = 0;                // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits
+  bool extendedRange = false;  // MPFR only: the exponent range of the extended format
+};
+
+// Evaluates the script. std::invalid_argument for options outside the ranges above (before
+// anything is read); else the failures listed at the top.
+void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options = {});
+
+// The highest node number of the period tree of a Fermat prime: 2^(L+1) - 2.
+std::int32_t LastTreeNode(std::int32_t prime);
+
+// The significant digits of a value at `bits` bits: max(15, floor(bits x log10 2)).
+int ChainDigits(int bits);
+
+// The number text of x with `digits` significant digits (at least 1), correctly rounded to
+// nearest, in the shape of FormatValue: trailing zeros dropped, fixed form for decimal
+// exponents -3 to 15 (0.d1 d2 ... x 10^e), else the scientific form with "E"; "0" for both
+// zeros, "INF", "-INF" and "NAN".
+std::string FormatMpfr(mpfr_srcptr x, int digits, char mark);
+
+}  // namespace gon

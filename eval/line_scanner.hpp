@@ -1,0 +1,107 @@
+#pragma once
+// The scanner of script lines, shared by the program's evaluator and the chain evaluator. It
+// does not parse the grammar: a line is recognised by two substring tests and consumed from
+// the front with fixed character counts and runs of digits, so it relies on the exact spacing
+// of the calculation script. What a line computes is left to a machine (below), so that both
+// arithmetics run behind the same scanning.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gon::line_scanner {
+
+// EScriptError("Line <position>: <what>").
+[[noreturn]] void ThrowScriptError(std::int64_t position, const std::string& what);
+// The rare digit runs: empty, longer than ten digits or above 2147483647 (EConvertError).
+[[gnu::noinline, gnu::cold]] std::int32_t ConvertLongRun(std::string_view run);
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowNodeOutsideTable(std::int64_t position, std::int32_t k,
+                                                                  std::int32_t lastNode);
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowNoProgress(std::int64_t position, char c);
+
+// Remove front: fewer characters than asked for leave the line empty.
+inline void RemoveFront(std::string_view& line, std::size_t n) { line.remove_prefix(std::min(n, line.size())); }
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Collects the digit run at the front of the line and converts it. The run is only copied
+// into a message when it is rejected.
+inline std::int32_t TakeInteger(std::string_view& line) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin;
+  std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
+  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  const auto n = static_cast<std::size_t>(p - begin);
+  line.remove_prefix(n);
+  if (n == 0 || n > 10 || value > 2147483647u) return ConvertLongRun({begin, n});
+  return static_cast<std::int32_t>(value);
+}
+
+// A node number names a table entry; anything else would address memory outside the table.
+inline std::int32_t TakeNode(std::string_view& line, std::int64_t position, std::int32_t lastNode) {
+  const std::int32_t k = TakeInteger(line);
+  if (k > lastNode) ThrowNodeOutsideTable(position, k, lastNode);
+  return k;
+}
+
+// A machine gives the scanner:
+//   std::int32_t LastNode() const;                      the highest node number of its table
+//   void ResetAccumulator();                            product accumulator := +0
+//   void AddTerm(std::int32_t c, std::int32_t k);       accumulator := accumulator + c x a[k]
+//   void SubtractTerm(std::int32_t c, std::int32_t k);  accumulator := accumulator - c x a[k]
+//   void Root(std::int32_t t, std::int32_t s, char sign);
+//       a[t] := the root formula on a[s]; `sign` is the character at the sign position
+//       ('\0' when the line has ended), and only "+" and "-" change the sign factor.
+
+// One term after its sign: the sign and one more character, the coefficient, two more
+// characters, the node number. Nothing inside the term is tested.
+template <typename Machine, bool kMinus>
+[[gnu::always_inline]] inline void Term(std::string_view& line, Machine& m, std::int64_t position) {
+  RemoveFront(line, 2);
+  const std::int32_t c = TakeInteger(line);
+  RemoveFront(line, 2);
+  const std::int32_t k = TakeNode(line, position, m.LastNode());
+  if constexpr (kMinus) {
+    m.SubtractTerm(c, k);
+  } else {
+    m.AddTerm(c, k);
+  }
+}
+
+// A line that begins with "prod". Ends with the line empty.
+template <typename Machine>
+inline void ProductLine(std::string_view& line, Machine& m, std::int64_t position) {
+  m.ResetAccumulator();
+  RemoveFront(line, 8);
+  do {
+    const std::size_t before = line.size();
+    if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (!line.empty() && line.front() == '+') Term<Machine, false>(line, m, position);
+    if (!line.empty() && line.front() == '-') Term<Machine, true>(line, m, position);
+    // A pass that takes nothing would repeat for ever.
+    if (!line.empty() && line.size() == before) ThrowNoProgress(position, line.front());
+  } while (!line.empty());
+}
+
+// A line with "4*prod" that is no product line.
+template <typename Machine>
+inline void RootLine(std::string_view line, Machine& m, std::int64_t position) {
+  RemoveFront(line, 1);
+  const std::int32_t target = TakeNode(line, position, m.LastNode());
+  while (!line.empty() && !IsDigit(line.front())) line.remove_prefix(1);
+  const std::int32_t source = TakeNode(line, position, m.LastNode());
+  RemoveFront(line, 1);
+  m.Root(target, source, line.empty() ? '\0' : line.front());
+}
+
+// One line: a product line, then (on what is left of it) a root line; any other line changes
+// nothing.
+template <typename Machine>
+inline void ScanLine(std::string_view line, Machine& m, std::int64_t position) {
+  if (line.starts_with("prod")) ProductLine(line, m, position);  // leaves the line empty
+  if (!line.empty() && line.find("4*prod") != std::string_view::npos) RootLine(line, m, position);
+}
+
+}  // namespace gon::line_scanner
