@@ -3,14 +3,16 @@
 #include <iosfwd>
 #include <string>
 
+#include "script_export.hpp"
+
 namespace gon::cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output refused data
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
-// Prints the calculation script, one line and "\n" each.
-int ScriptCommand(std::ostream& out, std::ostream& err);
+// Prints the calculation script, one line and "\n" each, in `syntax` (ExportScript).
+int ScriptCommand(ScriptSyntax syntax, int digits, std::ostream& out, std::ostream& err);
 
 // Evaluates the built-in script (file empty), standard input (file "-") or FILE, printing
 // the result lines; on a failure, the displayed message as the last line on `err`.

@@ -4,7 +4,9 @@
 // option or argument at fault and what would be allowed, in the same words for every command.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "commands.hpp"
 #include "io.hpp"
 #include "number_text.hpp"
+#include "script_export.hpp"
 
 namespace {
 
@@ -31,7 +34,11 @@ struct CommandHelp {
 };
 
 constexpr CommandHelp kCommands[] = {
-    {"script", "script", "print the 6093 lines of the calculation script", "gon65537-cli script > script.txt"},
+    {"script", "script [--syntax S] [--digits D]",
+     "print the 6093 lines of the calculation script; with --syntax gp or python,\n"
+     "           the same chain as a program for PARI/GP or Python 3 with mpmath that\n"
+     "           prints x and the system's own cosine to D digits (default 50)",
+     "gon65537-cli script --syntax gp --digits 100 | gp -q"},
     {"run", "run [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the built-in script, or FILE (\"-\" for standard input), as the\n"
      "           window's button does, and print the result lines",
@@ -44,6 +51,8 @@ constexpr CommandHelp kCommands[] = {
 
 constexpr std::string_view kOptionsHelp =
     "Options:\n"
+    "  --syntax S        script: mathematica (the default), gp or python\n"
+    "  --digits D        script: digits of x for gp and python, 1 to 10000 (default 50)\n"
     "  --bits            also print the 20 hexadecimal digits of each value\n"
     "  --decimal-mark C  use C as the decimal mark instead of the locale's: one ASCII\n"
     "                    character other than a digit, \"+\", \"-\", \"E\" or a control character\n"
@@ -166,6 +175,27 @@ char DecimalMarkOf(const CLI::Option& option, const std::string& text, const CLI
   return value[0];
 }
 
+constexpr std::string_view kSyntaxValues = "mathematica, gp or python";
+const std::string kDigitsValues = "an integer from 1 to " + std::to_string(gon::kMaxExportDigits);
+
+gon::ScriptSyntax ScriptSyntaxOf(const CLI::Option* option, const std::string& text, const CLI::App& command) {
+  if (option->count() == 0) return gon::ScriptSyntax::kMathematica;
+  const std::optional<gon::ScriptSyntax> syntax = gon::ParseScriptSyntax(Required(*option, text, kSyntaxValues, command));
+  if (!syntax) Invalid(*option, text, kSyntaxValues, command);
+  return *syntax;
+}
+
+int ExportDigitsOf(const CLI::Option* option, const std::string& text, const CLI::App& command) {
+  if (option->count() == 0) return gon::kDefaultExportDigits;
+  Required(*option, text, kDigitsValues, command);
+  int digits = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), digits);
+  if (ec != std::errc() || end != text.data() + text.size() || digits < 1 || digits > gon::kMaxExportDigits) {
+    Invalid(*option, text, kDigitsValues, command);
+  }
+  return digits;
+}
+
 // The options as given; checked after parsing.
 struct Arguments {
   bool help = false;
@@ -173,6 +203,8 @@ struct Arguments {
   bool bits = false;
   std::string decimalMark;
   std::string file;
+  std::string syntax;
+  std::string digits;
 };
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
@@ -226,7 +258,9 @@ int main(int argc, char** argv) {
   app.add_flag("--help", args.help);
   app.add_flag("--version", args.version);
 
-  AddCommand(app, "script", args);
+  CLI::App* script = AddCommand(app, "script", args);
+  const CLI::Option* syntax = script->add_option("--syntax", args.syntax)->type_name("S")->expected(0, 1);
+  const CLI::Option* digits = script->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
 
   CLI::App* run = AddCommand(app, "run", args);
   AddBits(*run, args);
@@ -269,7 +303,10 @@ int main(int argc, char** argv) {
     const CLI::App& command = *app.get_subcommands().front();
     CheckLeftovers(command);
 
-    if (command.get_name() == "script") return ScriptCommand(std::cout, std::cerr);
+    if (command.get_name() == "script") {
+      return ScriptCommand(ScriptSyntaxOf(syntax, args.syntax, *script), ExportDigitsOf(digits, args.digits, *script),
+                           std::cout, std::cerr);
+    }
     if (command.get_name() == "run") {
       SetDecimalMark(runMark, args, *run);
       return RunCommand(args.file, args.bits, std::cout, std::cerr);
