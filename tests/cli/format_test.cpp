@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,16 +162,16 @@ TEST(CliFormat, DecimalMarkFromTheOptionOrTheLocale) {
   EXPECT_EQ(Format(input, {"--decimal-mark=,"}).out, "-4,04709705232175\n");
   EXPECT_EQ(Format(input, {}, {"LC_ALL=C"}).out, "-4.04709705232175\n");
 
-  // A real locale whose decimal symbol is ",", built here so that no root is needed.
-  const std::string dir = ::testing::TempDir() + "gon_format_test_locale";
-  std::filesystem::create_directories(dir);
+  // A real locale whose decimal symbol is ",", built here so that no root is needed; in a
+  // folder of this run's own, as other test runs on the machine build and remove theirs.
+  const TempDir localeDir;
+  const std::string dir = localeDir.Path();
   const std::string make = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << "localedef failed";
   const std::string locpath = "LOCPATH=" + dir;
   EXPECT_EQ(Format(input, {}, {locpath, "LC_ALL=de_DE.UTF-8"}).out, "-4,04709705232175\n");
   EXPECT_EQ(Format(input, {}, {locpath, "LANG=de_DE.UTF-8"}).out, "-4,04709705232175\n");
   EXPECT_EQ(Format(input, {"--decimal-mark", "."}, {locpath, "LC_ALL=de_DE.UTF-8"}).out, "-4.04709705232175\n");
-  std::filesystem::remove_all(dir);
 }
 
 // The lines before a malformed one are printed; the message names the line.
