@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-240}
-targets=(evaluator format_value cli_format cli_run)
+targets=(evaluator chain format_value cli_format cli_run)
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
@@ -34,6 +34,11 @@ for f in "$seeds/evaluator"/*; do
   { printf '0'; cat "$f"; } >"$seeds/cli_run/$(basename "$f")"
   { printf '1'; cat "$f"; } >"$seeds/cli_run/$(basename "$f")-bits"
 done
+# The chain's inputs start with a flag byte: prime (mod 5) and arithmetic (/ 5 mod 4). Here
+# 65537 in the extended arithmetic and at 400 bits, 257 at 113 bits.
+for f in "$seeds/evaluator"/*; do
+  for flag in 04 13 0d; do { printf "\\x$flag"; cat "$f"; } >"$seeds/chain/$(basename "$f")-$flag"; done
+done
 # 80-bit values: the program's own results and the edge cases of the number text.
 values=$( { "$build/cli/gon65537-cli" run --bits | sed -n '1,40p;550,560p;1390,1395p;2025,2029p' | cut -f2;
             printf '%s\n' 00000000000000000000 80000000000000000000 00000000000000000001 \
@@ -53,7 +58,7 @@ for f in fuzz/seeds/cli_format/* "$seeds/cli_format/values"; do
 done
 rm -f "$seeds/cli_format/values"
 
-declare -A max_len=([evaluator]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192)
+declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192)
 failed=()
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log

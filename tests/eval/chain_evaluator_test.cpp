@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,6 +202,75 @@ TEST(ChainEvaluator, ValuesCarryTheirPrecisionExactly) {
   mpfr_div_2ui(expected.get(), expected.get(), 1, MPFR_RNDN);
   EXPECT_EQ(sink.precision, 300);
   EXPECT_TRUE(mpfr_equal_p(sink.x.get(), expected.get()));
+}
+
+// Odd contents end cleanly: the failure and message the extended arithmetic gives, and the
+// same in MPFR at 64 bits in the extended range (bit for bit) and at 400 bits.
+TEST(ChainEvaluator, HostileContents) {
+  const std::vector<std::string>& real = ProgramScript();
+  const auto with = [&real](std::size_t position, const std::string& line) {
+    std::vector<std::string> lines(real.begin(), real.begin() + 100);
+    lines[position] = line;
+    return lines;
+  };
+  std::mt19937 random(257);
+  std::string bytes(1 << 16, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  std::vector<std::string> binary(5);
+  for (std::size_t i = 0; i < bytes.size(); i += 64) binary.push_back(bytes.substr(i, 64));
+  const std::string root6 = real[6];
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* failure;  // nullptr: whatever it is, the same in both arithmetics
+    std::string message;
+  } cases[] = {
+      {"binary bytes", binary, nullptr, ""},
+      {"NUL inside a root line", with(6, root6.substr(0, 10) + '\0' + root6.substr(10)), "", ""},
+      {"NUL between terms", with(5, real[5] + '\0' + " - 1*a0"), "EScriptError",
+       "Line 5: unexpected character 0x00 between terms"},
+      {"4 MB of blanks between two terms", with(5, real[5] + std::string(4 << 20, ' ') + "+ 0*a0"), "", ""},
+      {"4 MB line of letters", with(5, "prod" + std::string(4 << 20, 'x')), "EScriptError",
+       "Line 5: unexpected character 'x' between terms"},
+      {"4 MB digit run", with(6, "a" + std::string(4 << 20, '1') + " 4*prod"), "EConvertError", ""},
+      {"node beyond the tree", with(8, "prod =  + 1*a65535"), "EScriptError",
+       "Line 8: node number 65535 is outside the value table (0 to 65534)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome extended = Chain(c.lines, {});
+    const Outcome mpfr64 = Chain(c.lines, {.bits = 64, .extendedRange = true});
+    const Outcome mpfr400 = Chain(c.lines, {.bits = 400});
+    if (c.failure != nullptr) {
+      EXPECT_EQ(extended.failure, c.failure);
+    }
+    if (!c.message.empty()) {
+      EXPECT_EQ(extended.message, c.message);
+    }
+    EXPECT_EQ(mpfr64.failure, extended.failure);
+    EXPECT_EQ(mpfr64.message, extended.message);
+    EXPECT_EQ(mpfr64.bits, extended.bits);
+    EXPECT_EQ(mpfr400.failure, extended.failure);
+    EXPECT_EQ(mpfr400.lines.size(), extended.lines.size());
+  }
+}
+
+// The script is streamed: ten million lines pass through one line buffer.
+TEST(ChainEvaluator, EndlessInputIsStreamed) {
+  class Endless final : public LineReader {
+   public:
+    bool Next(std::string& line) override {
+      if (count_ == 10'000'000) return false;
+      line = ++count_ == 9'000'000 ? "x9 = a0/2" : "";
+      return true;
+    }
+
+   private:
+    int count_ = 0;
+  } reader;
+  ChainRecorder sink;
+  EvaluateChain(reader, sink, {.bits = 100});
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"x-Koordinate P9 = -0.5"});
 }
 
 TEST(ChainText, DigitsFollowThePrecision) {

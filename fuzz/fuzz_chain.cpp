@@ -1,0 +1,122 @@
+// The chain evaluator over arbitrary lines at positions 5 onwards (positions 0 to 4 are
+// empty). The first byte chooses the prime's tree (its value mod 5) and the arithmetic
+// (its value / 5 mod 4): the extended arithmetic, or MPFR at 16, 113 or 400 bits.
+// Every input also runs with MPFR at 64 bits in the extended exponent range, which must
+// give what the extended arithmetic gives: the same values to the last bit, the same
+// failure and message. The evaluator's own failures are expected; any other exception, a
+// crash, a hang or undefined behaviour is a finding, and so is a line that does not end in
+// the text of its value.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "chain_evaluator.hpp"
+#include "failures.hpp"
+#include "fuzz_support.hpp"
+#include "mpfr_number.hpp"
+
+namespace {
+
+class Reader final : public gon::LineReader {
+ public:
+  explicit Reader(const std::vector<std::string>& lines) : lines_(lines) {}
+  bool Next(std::string& line) override {
+    if (position_ >= 5 + lines_.size()) return false;
+    line = position_ < 5 ? std::string() : lines_[position_ - 5];
+    ++position_;
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>& lines_;
+  std::size_t position_ = 0;
+};
+
+class Sink final : public gon::ChainSink {
+ public:
+  void Result(std::int32_t node, const gon::ChainValue& value) override {
+    Keep(gon::ChainResultLine(node, value, '.'), value);
+  }
+  void Coordinate(std::int32_t vertex, const gon::ChainValue& x) override {
+    if (coordinates_ != 0) gon::fuzz::Finding("a second coordinate");
+    ++coordinates_;
+    Keep(gon::ChainCoordinateLine(vertex, x, '.'), x);
+  }
+  std::vector<std::string> lines_;
+  std::vector<gon::Extended> bits_;
+
+ private:
+  void Keep(std::string line, const gon::ChainValue& value) {
+    if (coordinates_ != 0 && !line.starts_with("x-Koordinate P")) gon::fuzz::Finding("a result after the coordinate");
+    const std::string text = value.Text('.');
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) {
+      gon::fuzz::Finding("line '" + line + "' does not end in the text of its value '" + text + "'");
+    }
+    if (value.IsExtended()) {
+      bits_.push_back(value.AsExtended());
+    } else {
+      gon::MpfrNumber x(value.Precision());
+      value.CopyTo(x.get());
+      bits_.push_back(gon::ToExtended(x.get()));
+    }
+    lines_.push_back(std::move(line));
+  }
+  int coordinates_ = 0;
+};
+
+struct Outcome {
+  std::vector<gon::Extended> bits;
+  std::string failure;
+  std::string message;
+};
+
+Outcome Run(const std::vector<std::string>& lines, const gon::ChainOptions& options) {
+  Reader reader(lines);
+  Sink sink;
+  Outcome out;
+  try {
+    gon::EvaluateChain(reader, sink, options);
+  } catch (const gon::Exception& e) {
+    if (e.Message().empty()) gon::fuzz::Finding(std::string(e.ClassName()) + " without a message");
+    out.failure = e.ClassName();
+    out.message = e.Message();
+  } catch (const std::exception& e) {
+    gon::fuzz::Finding(std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  }
+  out.bits = sink.bits_;
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static constexpr std::int32_t kPrimes[] = {3, 5, 17, 257, 65537};
+  static constexpr int kBits[] = {0, 16, 113, 400};
+  const std::int32_t prime = kPrimes[data[0] % 5];
+  const int bits = kBits[(data[0] / 5) % 4];
+  const std::vector<std::string> lines = gon::fuzz::SplitLines({reinterpret_cast<const char*>(data + 1), size - 1});
+
+  const Outcome extended = Run(lines, {.prime = prime});
+  const Outcome mpfr64 = Run(lines, {.prime = prime, .bits = 64, .extendedRange = true});
+  if (mpfr64.failure != extended.failure || mpfr64.message != extended.message) {
+    gon::fuzz::Finding("MPFR at 64 bits fails with " + mpfr64.failure + " '" + mpfr64.message + "', extended with " +
+                       extended.failure + " '" + extended.message + "'");
+  }
+  if (mpfr64.bits != extended.bits) gon::fuzz::Finding("MPFR at 64 bits gives other bits than the extended arithmetic");
+  if (bits != 0) {
+    // Another precision may fail elsewhere (a discriminant may round to either side of zero,
+    // the exponent range is wider); the scanner's failures are the same.
+    const Outcome other = Run(lines, {.prime = prime, .bits = bits});
+    const auto isArithmetic = [](const std::string& failure) { return failure == "EInvalidOp" || failure == "EOverflow"; };
+    const bool arithmetic = isArithmetic(other.failure) || isArithmetic(extended.failure);
+    if (!arithmetic && (other.failure != extended.failure || other.message != extended.message)) {
+      gon::fuzz::Finding("MPFR at " + std::to_string(bits) + " bits fails with " + other.failure + " '" +
+                         other.message + "', extended with " + extended.failure + " '" + extended.message + "'");
+    }
+  }
+  return 0;
+}
