@@ -1,6 +1,7 @@
 // The calculation script's construction, end to end.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,27 @@ void BM_BuildCalculationScript(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildCalculationScript)->Unit(benchmark::kMillisecond);
+
+// Any vertex of the 65537-gon from the shared tables; the chain of 8192 is the program's own
+// script (the case above), the others are the same work for other needed sets.
+void BM_BuildScriptOfVertex(benchmark::State& state) {
+  const auto vertex = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    auto lines = gon::BuildCalculationScript(65537, vertex);
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_BuildScriptOfVertex)->Arg(1)->Arg(3)->Arg(8192)->Arg(12345)->Arg(32768)->Unit(benchmark::kMillisecond);
+
+// The chain alone (needed set and signs), without the text.
+void BM_BuildConstructionChain(benchmark::State& state) {
+  const gon::ProductTables& tables = gon::ProductTables::Shared();
+  for (auto _ : state) {
+    auto chain = gon::BuildConstructionChain(tables, 12345);
+    benchmark::DoNotOptimize(chain.blocks.data());
+  }
+}
+BENCHMARK(BM_BuildConstructionChain)->Unit(benchmark::kMillisecond);
 
 // The tables alone, to see where the time of the first case goes.
 void BM_ProductTables(benchmark::State& state) {

@@ -8,40 +8,39 @@
 namespace gon {
 namespace {
 
-constexpr std::int32_t kGroupOrder = kPrime - 1;  // 65536 residues 1..65536
-
 void Require(bool fact, const char* what) {
   if (!fact) throw std::logic_error(std::string("product expressions: ") + what);
 }
 
-void CheckLevel(int level) {
-  if (level < 0 || level >= kSourceLevels) {
-    throw std::out_of_range("product expressions: level " + std::to_string(level) +
-                            " has no children that are periods");
-  }
-}
-
 }  // namespace
 
-ProductTables::ProductTables()
-    : powers_(static_cast<std::size_t>(kGroupOrder)), logs_(static_cast<std::size_t>(kPrime), -1) {
-  // Powers of 3; a residue met twice before the cycle closes means 3 is no primitive root.
+ProductTables::ProductTables() : ProductTables(kPrime) {}
+
+ProductTables::ProductTables(std::int32_t prime)
+    : prime_(prime),
+      deepest_(gon::DeepestLevel(prime)),  // rejects anything but a Fermat prime first
+      powers_(static_cast<std::size_t>(prime - 1)),
+      logs_(static_cast<std::size_t>(prime), -1),
+      base_(static_cast<std::size_t>(deepest_)) {
+  // Powers of g; a residue met twice before the cycle closes means g is no primitive root.
+  const std::int32_t g = PrimitiveRoot(prime);
+  const std::int32_t order = prime - 1;
   std::int32_t x = 1;
-  for (std::int32_t e = 0; e < kGroupOrder; ++e) {
+  for (std::int32_t e = 0; e < order; ++e) {
     const auto ux = static_cast<std::size_t>(x);
-    Require(logs_[ux] < 0, "a power of 3 repeats before 65536 steps");
+    Require(logs_[ux] < 0, "a power of the primitive root repeats before P - 1 steps");
     powers_[static_cast<std::size_t>(e)] = x;
     logs_[ux] = e;
-    // 3x < 3p, so two conditional subtractions reduce it; cheaper than a division per step.
-    x *= kPrimitiveRoot;
-    x -= x >= kPrime ? kPrime : 0;
-    x -= x >= kPrime ? kPrime : 0;
+    // g x < 3p, so two conditional subtractions reduce it; cheaper than a division per step.
+    x *= g;
+    x -= x >= prime ? prime : 0;
+    x -= x >= prime ? prime : 0;
   }
-  Require(x == 1, "3^65536 is not 1 modulo 65537");
+  Require(x == 1, "the powers of the primitive root do not return to 1 after P - 1 steps");
 
-  // One scratch buffer for all levels: counts are at most 2^15, so 16 bits hold them.
+  // One scratch buffer for all levels: counts are at most 2^(L-l) <= 2^15, so 16 bits hold them.
   std::vector<std::uint16_t> cnt;
-  for (int l = 0; l < kSourceLevels; ++l) {
+  for (int l = 0; l < deepest_; ++l) {
     CountLevel(l, cnt);
     // Tree-difference form. A node (k, j) of levels 0..l carries the count of the level-l
     // period reached from it through second children only, index j + 2^l - 2^k; a term is
@@ -67,10 +66,11 @@ void ProductTables::CountLevel(int level, std::vector<std::uint16_t>& cnt) const
   // Count, over the residues z of the second child (l + 1, n) of (l, 0), the level-(l + 1)
   // period that holds 1 + z; siblings are hit equally often and add up to their parent.
   cnt.assign(static_cast<std::size_t>(2 * n), 0);
-  const std::int32_t steps = std::int32_t{1} << (kDeepestLevel - level);
+  const std::int32_t steps = std::int32_t{1} << (deepest_ - level);
   for (std::int32_t m = 0; m < steps; ++m) {
     const std::int32_t z = powers_[static_cast<std::size_t>(n + 2 * n * m)];
-    const std::int32_t w = z + 1 == kPrime ? 0 : z + 1;
+    const std::int32_t w = z + 1 == prime_ ? 0 : z + 1;
+    // -1 = g^(2^L) lies in the first child's residues, so 1 + z cannot vanish.
     Require(w != 0, "1 + z vanished for a residue of the second child");
     // 2n is a power of two: the remainder is a mask.
     ++cnt[static_cast<std::size_t>(logs_[static_cast<std::size_t>(w)] & (2 * n - 1))];
@@ -78,6 +78,13 @@ void ProductTables::CountLevel(int level, std::vector<std::uint16_t>& cnt) const
   for (std::int32_t i = 0; i < n; ++i) {
     Require(cnt[static_cast<std::size_t>(i)] == cnt[static_cast<std::size_t>(i + n)],
             "two siblings are counted unequally often");
+  }
+}
+
+void ProductTables::CheckLevel(int level) const {
+  if (level < 0 || level >= deepest_) {
+    throw std::out_of_range("product expressions: level " + std::to_string(level) + " of the " +
+                            std::to_string(prime_) + "-gon has no children that are periods");
   }
 }
 
@@ -94,9 +101,10 @@ const std::vector<Term>& ProductTables::Base(int level) const {
 }
 
 void ProductTables::AppendProductExpression(std::int32_t source, std::vector<Term>& out) const {
-  if (source < 0 || source > kLastSourceNode) {
-    throw std::out_of_range("product expressions: node " + std::to_string(source) +
-                            " is not of levels 0 to 14");
+  if (source < 0 || source > LastSourceNode()) {
+    throw std::out_of_range("product expressions: node " + std::to_string(source) + " of the " +
+                            std::to_string(prime_) + "-gon is not of levels 0 to " +
+                            std::to_string(deepest_ - 1));
   }
   const int l = LevelOf(source);
   const std::int32_t j = IndexOf(source);
@@ -109,10 +117,35 @@ void ProductTables::AppendProductExpression(std::int32_t source, std::vector<Ter
   }
 }
 
-const ProductTables& ProductTables::Shared() {
-  static const ProductTables tables;
-  return tables;
+const ProductTables& ProductTables::For(std::int32_t prime) {
+  // One function-local static per prime: built on first use, thread-safe, never rebuilt.
+  switch (prime) {
+    case 3: {
+      static const ProductTables tables(3);
+      return tables;
+    }
+    case 5: {
+      static const ProductTables tables(5);
+      return tables;
+    }
+    case 17: {
+      static const ProductTables tables(17);
+      return tables;
+    }
+    case 257: {
+      static const ProductTables tables(257);
+      return tables;
+    }
+    case 65537: {
+      static const ProductTables tables(65537);
+      return tables;
+    }
+    default:
+      throw std::invalid_argument(std::to_string(prime) + " is not a Fermat prime (3, 5, 17, 257 or 65537)");
+  }
 }
+
+const ProductTables& ProductTables::Shared() { return For(kPrime); }
 
 const std::vector<std::int32_t>& PowerTable() { return ProductTables::Shared().Powers(); }
 const std::vector<std::int32_t>& LogTable() { return ProductTables::Shared().Logs(); }

@@ -17,6 +17,14 @@ namespace gon::test {
 // residues x = 3^(j + 2^l m), by that definition and not by adding children.
 const std::vector<long double>& ReferencePeriods();
 
+// The same for the tree of any Fermat prime (nodes 0..2^(L+1) - 2), summed the same way.
+std::vector<long double> ReferencePeriods(std::int32_t prime);
+
+// The whole script of `vertex` of the `prime`-gon, for primes up to 257, built in the plainest
+// way: every product by counting the pairs of residues x + y of the two children, the needed
+// set by repeated passes, signs from ReferencePeriods.
+std::vector<std::string> ReferenceScript(std::int32_t prime, std::int32_t vertex);
+
 // Level, index and parent worked out from K = 2^l - 1 + j directly.
 int ReferenceLevel(std::int32_t node);
 std::int32_t ReferenceParent(std::int32_t node);
