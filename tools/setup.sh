@@ -12,8 +12,10 @@ packages=(
   # JSON for the companion; the systems that run the exported scripts in the tests
   nlohmann-json3-dev pari-gp python3-mpmath
   # the Debian package and its checks: CPack's dependency scan, the icon sizes, lintian,
-  # the installed desktop file, metainfo, manual pages and completion
+  # the installed desktop file, metainfo, manual pages and completion; dpkg-repack saves an
+  # installed gon65537 that the install test replaces for a while
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
+  dpkg-repack
 )
 
 missing_of() {
