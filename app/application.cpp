@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -143,11 +144,28 @@ void TApplication::CentreOnScreen(QWidget& window) {
   const QSize outer = window.frameGeometry().size();
   const int left = (area.width() - outer.width()) / 2;
   const int top = (area.height() - outer.height()) / 2;
-  window.move(area.x() + (left < 0 ? 0 : left), area.y() + (top < 0 ? 0 : top));
+  int x = area.x() + (left < 0 ? 0 : left);
+  int y = area.y() + (top < 0 ? 0 : top);
+  // Panels take part of the screen: a window that fits beside them is not put under them.
+  const QRect free = screen->availableGeometry();
+  if (outer.width() <= free.width()) x = std::clamp(x, free.left(), free.left() + free.width() - outer.width());
+  if (outer.height() <= free.height()) y = std::clamp(y, free.top(), free.top() + free.height() - outer.height());
+  window.move(x, y);
+}
+
+void TApplication::FitOnScreen(QWidget& window) {
+  auto* fitting = dynamic_cast<FittingWindow*>(&window);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (fitting == nullptr || screen == nullptr) return;
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  const QSize frame(outer.width() - inner.width(), outer.height() - inner.height());
+  fitting->FitClientArea(screen->availableGeometry().size() - frame);
 }
 
 void TApplication::ShowMainWindow(QWidget& window) {
   mainWindow_ = &window;
+  FitOnScreen(window);
   CentreOnScreen(window);
   window.show();
   window.activateWindow();
@@ -163,9 +181,10 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == mainWindow_ && !frameCentred_ &&
              (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {
     // A window manager adds its frame only after the window is mapped; the first time the
-    // frame is known, centre again by the true outer size.
+    // frame is known, fit and centre again by the true outer size.
     if (mainWindow_->frameGeometry().size() != mainWindow_->size()) {
       frameCentred_ = true;
+      FitOnScreen(*mainWindow_);
       CentreOnScreen(*mainWindow_);
     }
   }

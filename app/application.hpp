@@ -58,6 +58,14 @@ std::string FailureMessage(const std::exception& failure);
 // True when the platform has no screen a message box could be seen on.
 bool HeadlessPlatform();
 
+// A main window that can lay itself out smaller when its client area would not fit the screen.
+class FittingWindow {
+ public:
+  virtual ~FittingWindow() = default;
+  // `available`: the largest client area that fits the screen's available area with the frame.
+  virtual void FitClientArea(const QSize& available) = 0;
+};
+
 class TApplication : public QObject {
   Q_OBJECT
  public:
@@ -74,10 +82,14 @@ class TApplication : public QObject {
   // The default failure display: caption = title, text = message with the full-stop rule.
   void ShowException(const std::exception& failure);
 
-  // Shows the main window: centred on the primary screen when shown for the first time.
+  // Shows the main window: fitted into the primary screen's available area and centred on the
+  // screen when shown for the first time.
   void ShowMainWindow(QWidget& window);
-  // Centres `window` by its outer size on the primary screen, each edge at least 0.
+  // Centres `window` by its outer size on the primary screen, each edge at least 0; a window
+  // that fits the available area (without panels) is kept inside it.
   static void CentreOnScreen(QWidget& window);
+  // Lets a FittingWindow shrink to the available area, frame included as far as known.
+  static void FitOnScreen(QWidget& window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,11 +1,15 @@
 #include "form1.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QScreen>
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "application.hpp"
@@ -41,12 +45,46 @@ int MulDivRound(int value, int numerator, int denominator) {
   return static_cast<int>(q);
 }
 
-QRect ScaleRect(const DesignRect& rect, int textHeight) {
-  const int left = MulDivRound(rect.Left, textHeight, kDesignTextHeight);
-  const int top = MulDivRound(rect.Top, textHeight, kDesignTextHeight);
-  const int right = MulDivRound(rect.Left + rect.Width, textHeight, kDesignTextHeight);
-  const int bottom = MulDivRound(rect.Top + rect.Height, textHeight, kDesignTextHeight);
+QRect ScaleRect(const DesignRect& rect, int numerator, int denominator) {
+  const int left = MulDivRound(rect.Left, numerator, denominator);
+  const int top = MulDivRound(rect.Top, numerator, denominator);
+  const int right = MulDivRound(rect.Left + rect.Width, numerator, denominator);
+  const int bottom = MulDivRound(rect.Top + rect.Height, numerator, denominator);
   return QRect(left, top, right - left, bottom - top);
+}
+
+LayoutScale FitScale(int textHeight, const QSize& available) {
+  const QSize full(MulDivRound(kDesignClientWidth, textHeight, kDesignTextHeight),
+                   MulDivRound(kDesignClientHeight, textHeight, kDesignTextHeight));
+  if (available.width() <= 0 || available.height() <= 0 ||
+      (full.width() <= available.width() && full.height() <= available.height())) {
+    return {textHeight, kDesignTextHeight};
+  }
+  // The side that runs out first sets the scale: available / design along that side. Rounding
+  // to nearest cannot overshoot the other side, which has room to spare.
+  if (static_cast<long long>(available.width()) * kDesignClientHeight <=
+      static_cast<long long>(available.height()) * kDesignClientWidth) {
+    return {available.width(), kDesignClientWidth};
+  }
+  return {available.height(), kDesignClientHeight};
+}
+
+int LayoutDpi(double logicalDpi, const QByteArray& scaleFactor) {
+  bool ok = false;
+  double factor = scaleFactor.toDouble(&ok);
+  if (!ok || !(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
+  return static_cast<int>(std::lround(logicalDpi * factor));
+}
+
+namespace {
+// What QT_SCALE_FACTOR said before it was taken out of Qt's hands.
+QByteArray g_scaleFactor;
+}  // namespace
+
+void UseOwnResolutionScaling() {
+  g_scaleFactor = qgetenv("QT_SCALE_FACTOR");
+  qunsetenv("QT_SCALE_FACTOR");
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
 int FontPixelHeight(int logicalDpi) { return MulDivRound(kDesignFontHeight, logicalDpi, 96); }
@@ -64,7 +102,22 @@ int MeasuredTextHeight(const QFont& font) {
   return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
 }
 
+namespace {
+
+// Qt gives a plain top-level widget the role of a client area; to assistive technology the
+// main window is a frame.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(TForm1::staticMetaObject.className()) && object != nullptr && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullptr) {
+  static std::once_flag accessibleFactory;
+  std::call_once(accessibleFactory, [] { QAccessible::installFactory(MainWindowAccessible); });
   Form1 = this;
   try {
     setObjectName(QStringLiteral("Form1"));
@@ -89,7 +142,18 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
     Button1 = new TButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Berechnung"));
-    connect(Button1, &QPushButton::clicked, this, [this] { Deliver([this] { Button1Click(Button1); }); });
+    // A shortcut rather than a mnemonic: the caption stays "Berechnung" as drawn.
+    Button1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+    connect(Button1, &QPushButton::clicked, this, [this] {
+      Deliver([this] { Button1Click(Button1); });
+      AnnounceResults();
+    });
+
+    ListBox1->setAccessibleName(QString::fromUtf16(kScriptListName));
+    ListBox1->SetSuggestedFileName(QStringLiteral("gon65537-skript.txt"));
+    ListBox2->setAccessibleName(Label1->text());
+    ListBox2->SetSuggestedFileName(QStringLiteral("gon65537-ergebnisse.txt"));
+    Label1->setBuddy(ListBox2);
 
     // The script goes in as one batch: a single model reset, no per-line repaint.
     ListBox1->setUpdatesEnabled(false);
@@ -99,7 +163,8 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
     setTabOrder(ListBox1, ListBox2);
     setTabOrder(ListBox2, Button1);
 
-    ApplyLayout();
+    textHeight_ = MeasuredTextHeight(font());
+    ApplyLayout({textHeight_, kDesignTextHeight});
     ListBox1->setFocus(Qt::OtherFocusReason);
   } catch (...) {
     Form1 = nullptr;
@@ -111,20 +176,33 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::ApplyLayout() {
-  textHeight_ = MeasuredTextHeight(font());
-  const int h = textHeight_;
-  ListBox1->setGeometry(ScaleRect(kListBox1Design, h));
-  ListBox2->setGeometry(ScaleRect(kListBox2Design, h));
-  Button1->setGeometry(ScaleRect(kButton1Design, h));
-  const int itemHeight = MulDivRound(kDesignItemHeight, h, kDesignTextHeight);
+void TForm1::ApplyLayout(LayoutScale scale) {
+  scale_ = scale;
+  const int n = scale.Numerator;
+  const int d = scale.Denominator;
+  ListBox1->setGeometry(ScaleRect(kListBox1Design, n, d));
+  ListBox2->setGeometry(ScaleRect(kListBox2Design, n, d));
+  Button1->setGeometry(ScaleRect(kButton1Design, n, d));
+  // A row stays one text line of the font, also in a window shrunk to fit the screen.
+  const int itemHeight = MulDivRound(kDesignItemHeight, textHeight_, kDesignTextHeight);
   ListBox1->SetItemHeight(itemHeight);
   ListBox2->SetItemHeight(itemHeight);
-  const QRect label = ScaleRect(kLabel1Design, h);
+  const QRect label = ScaleRect(kLabel1Design, n, d);
   Label1->move(label.topLeft());
   Label1->adjustSize();  // AutoSize: the label follows its text
-  setFixedSize(MulDivRound(kDesignClientWidth, h, kDesignTextHeight),
-               MulDivRound(kDesignClientHeight, h, kDesignTextHeight));
+  setFixedSize(MulDivRound(kDesignClientWidth, n, d), MulDivRound(kDesignClientHeight, n, d));
+}
+
+void TForm1::FitClientArea(const QSize& available) {
+  const LayoutScale scale = FitScale(textHeight_, available);
+  if (!(scale == scale_)) ApplyLayout(scale);
+}
+
+void TForm1::AnnounceResults() {
+  ListBox2->setAccessibleDescription(QStringLiteral("%1 Zeilen berechnet").arg(ListBox2->Items().Count()));
+  // Sent on every press, also when the text is the same as after the last one.
+  QAccessibleEvent refilled(ListBox2, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&refilled);
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -135,7 +213,7 @@ void TForm1::Button1Click(QObject*) {
 
 TForm1* CreateForm1() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const int dpi = screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+  const int dpi = LayoutDpi(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0, g_scaleFactor);
   return new TForm1(BuildCalculationScript(), dpi);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "application.hpp"
 #include "list_box.hpp"
 
 namespace gon {
@@ -40,8 +41,27 @@ inline constexpr DesignRect kButton1Design{864, 16, 145, 25};
 
 // value * numerator / denominator, rounded to the nearest integer, halves away from zero.
 int MulDivRound(int value, int numerator, int denominator);
-// An edge-wise scaled rectangle: both edges are scaled, so neighbours stay aligned.
-QRect ScaleRect(const DesignRect& rect, int textHeight);
+// An edge-wise scaled rectangle, by numerator / denominator (text height / 14): both edges are
+// scaled, so neighbours stay aligned.
+QRect ScaleRect(const DesignRect& rect, int numerator, int denominator = kDesignTextHeight);
+
+// The factor the design geometry is scaled by: numerator / denominator.
+struct LayoutScale {
+  int Numerator, Denominator;
+  friend bool operator==(const LayoutScale&, const LayoutScale&) = default;
+};
+// The scale for text height `textHeight` (H / 14) when the client area fits into `available`;
+// otherwise the largest scale, with the design's proportions, whose client area does fit.
+LayoutScale FitScale(int textHeight, const QSize& available);
+
+// The resolution the window is laid out for: the screen's logical resolution times the scale
+// factor the user asked Qt for (QT_SCALE_FACTOR; 1 when not a positive number).
+int LayoutDpi(double logicalDpi, const QByteArray& scaleFactor);
+// Called before the QApplication exists. The window does its own resolution scaling (font
+// height by resolution, layout by the measured text height, in device pixels), so Qt's
+// device-pixel ratio is turned off; a QT_SCALE_FACTOR is taken into the window's resolution
+// instead (see LayoutDpi), which keeps text and layout scaled by the same factor.
+void UseOwnResolutionScaling();
 // The font's pixel height for a logical resolution (12 at 96, 15 at 120).
 int FontPixelHeight(int logicalDpi);
 // The window font: Verdana (or the system's substitute) at FontPixelHeight(logicalDpi).
@@ -49,7 +69,7 @@ QFont WindowFont(int logicalDpi);
 // The height of "0" in `font`, which the layout is scaled by.
 int MeasuredTextHeight(const QFont& font);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public FittingWindow {
   Q_OBJECT
  public:
   // Creates the window (hidden) with `script` in ListBox1. Sets Form1 first; clears it again
@@ -66,12 +86,22 @@ class TForm1 : public QWidget {
   void Button1Click(QObject* Sender);
 
   int TextHeight() const { return textHeight_; }
+  LayoutScale Scale() const { return scale_; }
+
+  // Lays the window out at its text height, or smaller when that does not fit `available`.
+  void FitClientArea(const QSize& available) override;
 
  private:
-  void ApplyLayout();
+  void ApplyLayout(LayoutScale scale);
+  // Tells assistive technology that the result list was filled again.
+  void AnnounceResults();
 
   int textHeight_ = kDesignTextHeight;
+  LayoutScale scale_{kDesignTextHeight, kDesignTextHeight};
 };
+
+// The accessible name of the script list.
+inline constexpr char16_t kScriptListName[] = u"Berechnungsskript";
 
 // The one main window, set while it exists.
 extern TForm1* Form1;

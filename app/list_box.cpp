@@ -1,12 +1,22 @@
 #include "list_box.hpp"
 
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSize>
+#include <QStyle>
+#include <QToolTip>
 
 #include <climits>
 #include <new>
 #include <utility>
 
+#include "application.hpp"
 #include "failures.hpp"
 
 namespace gon {
@@ -83,6 +93,23 @@ Qt::ItemFlags TListItems::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+QString WrapText(const QString& text, int columns) {
+  QString wrapped;
+  qsizetype start = 0;
+  while (text.size() - start > columns) {
+    // The last blank that still lets the line end within `columns`.
+    qsizetype cut = text.lastIndexOf(QLatin1Char(' '), start + columns);
+    if (cut <= start) {
+      wrapped += text.mid(start, columns) + QLatin1Char('\n');
+      start += columns;
+    } else {
+      wrapped += text.mid(start, cut - start) + QLatin1Char('\n');
+      start = cut + 1;
+    }
+  }
+  return wrapped + text.mid(start);
+}
+
 TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new TListItems(this)) {
   setModel(items_);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -97,6 +124,28 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new TListItems(t
   setFrameShape(QFrame::StyledPanel);
   setFrameShadow(QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
+
+  // The actions act on the list that has the focus, so each list carries its own.
+  const auto addAction = [this](const QString& text, const QKeySequence& keys, void (TListBox::*run)()) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, run);
+    QWidget::addAction(action);
+    return action;
+  };
+  copy_ = addAction(QStringLiteral("Kopieren"), QKeySequence(Qt::CTRL | Qt::Key_C), &TListBox::CopyCurrentLine);
+  copyAll_ = addAction(QStringLiteral("Alles kopieren"), QKeySequence(Qt::CTRL | Qt::Key_A), &TListBox::CopyAll);
+  save_ = addAction(QStringLiteral("Speichern unter\u2026"), QKeySequence(Qt::CTRL | Qt::Key_S), &TListBox::SaveAs);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(items_, &QAbstractItemModel::rowsInserted, this, &TListBox::UpdateActions);
+  connect(items_, &QAbstractItemModel::modelReset, this, &TListBox::UpdateActions);
+  UpdateActions();
+
+  chooseFileName_ = [](QWidget* owner, const QString& suggested) {
+    return QFileDialog::getSaveFileName(owner, QStringLiteral("Speichern unter"), suggested,
+                                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
+  };
 }
 
 void TListBox::SetItemHeight(int height) {
@@ -121,6 +170,104 @@ void TListBox::updateGeometries() {
   QListView::updateGeometries();
   // No horizontal scrolling: keep the range empty, whatever the line widths.
   horizontalScrollBar()->setRange(0, 0);
+}
+
+QString TListBox::CutLineToolTip(int row) const {
+  if (row < 0 || row >= items_->Count()) return {};
+  const QString text = LineText(items_->Line(row));
+  // The row's text is drawn inside the viewport less the item's text margins on both sides.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  if (fontMetrics().horizontalAdvance(text) <= viewport()->width() - 2 * margin) return {};
+  return WrapText(text, kToolTipColumns);
+}
+
+bool TListBox::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = index.isValid() ? CutLineToolTip(index.row()) : QString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    }
+    return true;
+  }
+  return QListView::viewportEvent(event);
+}
+
+void TListBox::ShowCurrentLineToolTip() {
+  const QModelIndex current = currentIndex();
+  const QString tip = current.isValid() ? CutLineToolTip(current.row()) : QString();
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    return;
+  }
+  const QRect row = visualRect(current);
+  QToolTip::showText(viewport()->mapToGlobal(row.bottomLeft()), tip, viewport(), row);
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex before = currentIndex();
+  QListView::keyPressEvent(event);
+  if (currentIndex() != before) ShowCurrentLineToolTip();
+}
+
+void TListBox::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) ShowCurrentLineToolTip();
+}
+
+void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  UpdateActions();
+}
+
+void TListBox::UpdateActions() {
+  if (copy_ == nullptr) return;  // setModel reports a current change before the actions exist
+  copy_->setEnabled(currentIndex().isValid());
+  copyAll_->setEnabled(items_->Count() > 0);
+  save_->setEnabled(items_->Count() > 0);
+}
+
+QByteArray TListBox::AllText() const {
+  qsizetype size = 0;
+  for (int i = 0; i < items_->Count(); ++i) size += static_cast<qsizetype>(items_->Line(i).size()) + 1;
+  QByteArray text;
+  text.reserve(size);
+  for (int i = 0; i < items_->Count(); ++i) {
+    const std::string& line = items_->Line(i);
+    text.append(line.data(), static_cast<qsizetype>(line.size()));
+    text.append('\n');
+  }
+  return text;
+}
+
+void TListBox::CopyCurrentLine() {
+  const QModelIndex current = currentIndex();
+  if (current.isValid()) QGuiApplication::clipboard()->setText(LineText(items_->Line(current.row())));
+}
+
+void TListBox::CopyAll() { QGuiApplication::clipboard()->setText(QString::fromLatin1(AllText())); }
+
+void TListBox::SaveAs() {
+  const QString path = chooseFileName_(this, suggestedFileName_);
+  if (!path.isEmpty()) SaveTo(path);
+}
+
+bool TListBox::SaveTo(const QString& path) {
+  QSaveFile file(path);
+  const QByteArray text = AllText();
+  if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;
+  const QString reason = file.errorString();
+  file.cancelWriting();
+  const QString message = QStringLiteral("Die Datei \u201e%1\u201c konnte nicht gespeichert werden.\n%2").arg(path, reason);
+  if (Application != nullptr) {
+    Application->Display().Show(Application->Title(), message, FailureDisplay::Icon::Error);
+  } else {
+    MessageBoxDisplay().Show(QString(), message, FailureDisplay::Icon::Error);
+  }
+  return false;
 }
 
 }  // namespace gon

@@ -3,13 +3,17 @@
 // operations the evaluator relies on (read by position, append, clear). A QListView over a
 // plain vector keeps 6093 lines cheap to load and paint: rows have one fixed height.
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QListView>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "evaluator.hpp"
+
+class QAction;
 
 namespace gon {
 
@@ -47,7 +51,10 @@ class TListItems : public QAbstractListModel {
 // The list box control. Lines wider than the box are cut at its right edge: there is no
 // horizontal scrolling, neither by scroll bar nor by keys. In this one-column list Left and
 // Right move the selection as Up and Down do. A list that is cleared or replaced shows its
-// first line at the top again.
+// first line at the top again. A cut line shows its full text in a
+// tooltip, on hover and when the keyboard makes it the current line. A context menu (and its
+// shortcuts while the list has the focus) copies the current line (Ctrl+C), copies every line
+// (Ctrl+A) or saves every line to a file (Ctrl+S).
 class TListBox : public QListView {
   Q_OBJECT
  public:
@@ -62,14 +69,57 @@ class TListBox : public QListView {
   void SetItemHeight(int height);
   int ItemHeight() const { return itemHeight_; }
 
+  // The full text of the line at `row`, wrapped for reading, when the line is wider than the
+  // box; empty when it fits (or there is no such line).
+  QString CutLineToolTip(int row) const;
+
+  // Every line followed by "\n", in the lines' own 8-bit text.
+  QByteArray AllText() const;
+  void CopyCurrentLine();
+  void CopyAll();
+  // Asks for a file name, then saves.
+  void SaveAs();
+  // Writes AllText() to `path` through a temporary file that replaces it only when complete, so
+  // a failed write leaves an existing file as it was. A failure is shown in a message box (the
+  // application's failure display) and returns false.
+  bool SaveTo(const QString& path);
+
+  // Asks for the file to save to; empty means cancelled. A file dialog unless replaced (tests).
+  using FileNameChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+  void SetFileNameChooser(FileNameChooser chooser) { chooseFileName_ = std::move(chooser); }
+  // The file name the save dialog suggests.
+  void SetSuggestedFileName(const QString& name) { suggestedFileName_ = name; }
+
+  QAction* CopyAction() const { return copy_; }
+  QAction* CopyAllAction() const { return copyAll_; }
+  QAction* SaveAction() const { return save_; }
+
  protected:
   void updateGeometries() override;
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
+  void UpdateActions();
+  // Shows the current line's tooltip under its row, or hides any tooltip when it fits.
+  void ShowCurrentLineToolTip();
+
   TListItems* items_;
   int itemHeight_ = 14;
+  QAction* copy_ = nullptr;
+  QAction* copyAll_ = nullptr;
+  QAction* save_ = nullptr;
+  FileNameChooser chooseFileName_;
+  QString suggestedFileName_;
 };
+
+// `text` broken into lines of at most `columns` characters, after a blank where a line has one
+// (a blank at a break is dropped); a run without blanks longer than `columns` is cut.
+QString WrapText(const QString& text, int columns);
+inline constexpr int kToolTipColumns = 80;
 
 // The evaluator's view of the lists.
 class ListBoxSource : public LineSource {

@@ -16,4 +16,7 @@ QWidget* CreateMainWindow(gon::StartupTrace& trace) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return gon::RunProgram(argc, argv, &CreateMainWindow); }
+int main(int argc, char** argv) {
+  gon::UseOwnResolutionScaling();
+  return gon::RunProgram(argc, argv, &CreateMainWindow);
+}
