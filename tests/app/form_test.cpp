@@ -1,4 +1,7 @@
 // The main window: settings, layout, keyboard, and what a click leaves in the result list.
+#include <QAccessible>
+#include <QClipboard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -12,6 +15,7 @@
 #include "helpers.hpp"
 
 using gon::TForm1;
+
 
 class FormTest : public QObject {
   Q_OBJECT
@@ -100,6 +104,152 @@ class FormTest : public QObject {
     QCOMPARE(gon::ScaleRect(gon::kButton1Design, h), button1);
     // Right edges that line up at design time still line up.
     QCOMPARE(gon::ScaleRect(gon::kButton1Design, h).right(), gon::ScaleRect(gon::kListBox2Design, h).right());
+  }
+
+  void FitScale_data() {
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("fits: text height alone") << 18 << QSize(1918, 1047) << QSize(1322, 644);
+    QTest::newRow("fits exactly") << 14 << QSize(1028, 501) << QSize(1028, 501);
+    QTest::newRow("1024x600 at 96 dpi: too wide by the frame") << 14 << QSize(1022, 579) << QSize(1022, 498);
+    QTest::newRow("1920x1080 at 192 dpi") << 28 << QSize(1918, 1047) << QSize(1918, 935);
+    QTest::newRow("1280x800 at 144 dpi") << 21 << QSize(1278, 771) << QSize(1278, 623);
+    QTest::newRow("too low") << 18 << QSize(2000, 500) << QSize(1026, 500);
+    QTest::newRow("no screen known") << 18 << QSize(0, -20) << QSize(1322, 644);
+  }
+  void FitScale() {
+    QFETCH(int, h);
+    QFETCH(QSize, available);
+    QFETCH(QSize, client);
+    const gon::LayoutScale scale = gon::FitScale(h, available);
+    QCOMPARE(QSize(gon::MulDivRound(1028, scale.Numerator, scale.Denominator),
+                   gon::MulDivRound(501, scale.Numerator, scale.Denominator)),
+             client);
+    // Never larger than the text height asks for.
+    QVERIFY(static_cast<long long>(scale.Numerator) * 14 <= static_cast<long long>(h) * scale.Denominator);
+  }
+
+  // Shrunk to fit: the proportions stay, every control lies inside the client area, the lists
+  // get smaller while the text (font and row height) keeps its size.
+  void FittedWindowKeepsLayoutInside() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    const int h = form->TextHeight();
+    const QSize full = form->size();
+    const QSize available(full.width() * 3 / 4, full.height());
+    form->FitClientArea(available);
+    QCOMPARE(form->size(), QSize(available.width(), gon::MulDivRound(501, available.width(), 1028)));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    const QRect client = form->rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{form->ListBox1, form->ListBox2, form->Button1, form->Label1}) {
+      QVERIFY2(client.contains(control->geometry()), control->objectName().toLatin1());
+    }
+    QVERIFY(!form->ListBox1->geometry().intersects(form->ListBox2->geometry()));
+    QVERIFY(form->Label1->geometry().bottom() < form->ListBox2->geometry().top());
+    QCOMPARE(form->Button1->geometry().right(), form->ListBox2->geometry().right());
+    QVERIFY(form->ListBox1->width() < gon::ScaleRect(gon::kListBox1Design, h).width());
+    QCOMPARE(form->ListBox1->ItemHeight(), h);
+    // Room again: back to the full layout.
+    form->FitClientArea(QSize(5000, 5000));
+    QCOMPARE(form->size(), full);
+    QCOMPARE(form->ListBox2->geometry(), gon::ScaleRect(gon::kListBox2Design, h));
+  }
+
+  // Shown on a screen smaller than the window (the offscreen screen is 800 x 600): the whole
+  // window lies within the screen's available area.
+  void ShownWindowLiesWithinTheScreen() {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    if (QSize(1028, 501).boundedTo(available.size()) == QSize(1028, 501)) QSKIP("the screen holds the whole window");
+    QVERIFY2(available.contains(form->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form->frameGeometry().x()).arg(form->frameGeometry().y())
+                            .arg(form->frameGeometry().width()).arg(form->frameGeometry().height())));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->ListBox2->Items().Count(), 2029);
+  }
+
+  void LayoutDpi_data() {
+    QTest::addColumn<double>("logical");
+    QTest::addColumn<QByteArray>("factor");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("no factor") << 96.0 << QByteArray() << 96;
+    QTest::newRow("Xft.dpi 120") << 120.0 << QByteArray() << 120;
+    QTest::newRow("factor 1.5") << 96.0 << QByteArray("1.5") << 144;
+    QTest::newRow("factor and resolution") << 120.0 << QByteArray("1.25") << 150;
+    QTest::newRow("not a number") << 96.0 << QByteArray("big") << 96;
+    QTest::newRow("zero") << 96.0 << QByteArray("0") << 96;
+    QTest::newRow("negative") << 96.0 << QByteArray("-2") << 96;
+  }
+  void LayoutDpi() {
+    QFETCH(double, logical);
+    QFETCH(QByteArray, factor);
+    QFETCH(int, dpi);
+    QCOMPARE(gon::LayoutDpi(logical, factor), dpi);
+  }
+
+  // "Alles kopieren" puts on the clipboard what the companion prints: the results after a
+  // click, the script in the left list; "Kopieren" the current line.
+  void CopyAllIsTheCompanionsOutput() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->ListBox2->setFocus();
+    QTest::keyClick(form->ListBox2, Qt::Key_A, Qt::ControlModifier);
+    const QByteArray run = CompanionOutput({QStringLiteral("run")});
+    QCOMPARE(run.count('\n'), 2029);
+    QVERIFY(clipboard->text().toLatin1() == run);
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_A, Qt::ControlModifier);
+    const QByteArray script = CompanionOutput({QStringLiteral("script")});
+    QCOMPARE(script.count('\n'), 6093);
+    QVERIFY(clipboard->text().toLatin1() == script);
+    form->ListBox2->setFocus();
+    form->ListBox2->setCurrentIndex(form->ListBox2->model()->index(2028, 0));
+    QTest::keyClick(form->ListBox2, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text().toStdString(), expected_[2028]);
+  }
+
+  void AccessibleNamesRolesAndLabel() {
+    std::unique_ptr<TForm1> form(gon::CreateForm1());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    QAccessibleInterface* script = QAccessible::queryAccessibleInterface(form->ListBox1);
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(form->ListBox2);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form->Label1);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button1);
+    QVERIFY(window && script && results && label && button);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("65537-Eck Berechnung"));
+    QCOMPARE(script->text(QAccessible::Name), QStringLiteral("Berechnungsskript"));
+    QCOMPARE(results->text(QAccessible::Name), QStringLiteral("Hilfsgr\u00f6\u00dfen a"));
+    // The label is the result list's label (Qt's item views report no relations of their own).
+    const auto labelled = label->relations(QAccessible::Labelled);
+    QCOMPARE(labelled.size(), 1);
+    QCOMPARE(labelled[0].first->object(), form->ListBox2);
+    // The button keeps its caption and is pressed by Alt+B.
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Berechnung"));
+    QAccessibleActionInterface* press = button->actionInterface();
+    QVERIFY(press);
+    QCOMPARE(press->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+             QStringList{QKeySequence(QStringLiteral("Alt+B")).toString(QKeySequence::NativeText)});
+  }
+
+  // Every press tells assistive technology through the result list's description how many
+  // lines it holds now; Alt+B presses the button too. (That the change reaches a screen reader
+  // also when the text stays the same is checked over at-spi in the end-to-end test.)
+  void EveryPressUpdatesTheDescription() {
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(form->ListBox2->accessibleDescription(), QString());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->ListBox2->accessibleDescription(), QStringLiteral("2029 Zeilen berechnet"));
+    form->ListBox2->setAccessibleDescription(QString());
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(form->ListBox2->accessibleDescription(), QStringLiteral("2029 Zeilen berechnet"));
+    QCOMPARE(form->ListBox2->Items().Count(), 2029);
   }
 
   void RoundingAndFontHeight() {

@@ -22,14 +22,19 @@ struct RecordingDisplay : gon::FailureDisplay {
   void Show(const QString& caption, const QString& text, Icon icon) override { Calls.push_back({caption, text, icon}); }
 };
 
+// Everything the companion prints for `arguments`; empty when it fails.
+inline QByteArray CompanionOutput(const QStringList& arguments) {
+  QProcess cli;
+  cli.start(QStringLiteral(GON_CLI_PATH), arguments);
+  cli.waitForFinished(60000);
+  if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) return {};
+  return cli.readAllStandardOutput();
+}
+
 // What `gon65537-cli run` prints, one entry per line (extra arguments such as a decimal mark).
 inline std::vector<std::string> CompanionRunLines(const QStringList& extra = {}) {
-  QProcess cli;
-  cli.start(QStringLiteral(GON_CLI_PATH), QStringList{QStringLiteral("run")} + extra);
-  cli.waitForFinished(60000);
   std::vector<std::string> lines;
-  if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) return lines;
-  const QByteArray out = cli.readAllStandardOutput();
+  const QByteArray out = CompanionOutput(QStringList{QStringLiteral("run")} + extra);
   qsizetype start = 0;
   for (qsizetype i = 0; i < out.size(); ++i) {
     if (out[i] == '\n') {

@@ -1,14 +1,60 @@
-// The list layer: the three operations the evaluator relies on, their failures, and the
-// list box's look (no horizontal scrolling, single selection, read-only).
+// The list layer: the three operations the evaluator relies on, their failures, the list
+// box's look (no horizontal scrolling, single selection, read-only), the tooltip of a cut line,
+// and copying and saving.
+#include <QAction>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "calculation_script.hpp"
 #include "failures.hpp"
 #include "list_box.hpp"
 
 using gon::TListBox;
+
+namespace {
+
+// Root may write into any folder. Without CAP_DAC_OVERRIDE in this thread's effective set, a
+// folder's mode holds for root too; the capability comes back at the end of the scope.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    restore_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (restore_) syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool restore_ = false;
+};
+
+// Shows `box` in an active window with the keyboard focus, as the shortcuts need.
+bool Focused(TListBox& box) {
+  box.resize(200, 100);
+  box.show();
+  box.activateWindow();
+  if (!QTest::qWaitForWindowActive(&box)) return false;
+  box.setFocus();
+  return box.hasFocus();
+}
+
+}  // namespace
 
 class ListBoxTest : public QObject {
   Q_OBJECT
@@ -134,6 +180,173 @@ class ListBoxTest : public QObject {
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(box.visualRect(box.model()->index(1, 0)).top() - box.visualRect(box.model()->index(0, 0)).top(), 17);
+  }
+
+  void WrapText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("wrapped");
+    QTest::newRow("empty") << "" << 8 << "";
+    QTest::newRow("fits") << "a 1 = 0.5" << 80 << "a 1 = 0.5";
+    QTest::newRow("exactly the width") << "abcd" << 4 << "abcd";
+    QTest::newRow("break at last blank") << "aaa bbb ccc" << 7 << "aaa bbb\nccc";
+    QTest::newRow("blank right at the width") << "aaaa bbbb" << 4 << "aaaa\nbbbb";
+    QTest::newRow("no blank: cut") << "abcdefghij" << 4 << "abcd\nefgh\nij";
+    QTest::newRow("a blank at the start is no break") << " abcdefgh" << 4 << " abc\ndefg\nh";
+  }
+  void WrapText() {
+    QFETCH(QString, text);
+    QFETCH(int, columns);
+    QFETCH(QString, wrapped);
+    QCOMPARE(gon::WrapText(text, columns), wrapped);
+  }
+
+  // Every long script line wraps at blanks into readable lines that give back the whole text.
+  void ScriptLinesWrapAtBlanksWithoutLoss() {
+    int wrappedLines = 0;
+    for (const std::string& line : gon::BuildCalculationScript()) {
+      const QString text = gon::LineText(line);
+      const QString wrapped = gon::WrapText(text, gon::kToolTipColumns);
+      for (const QString& part : wrapped.split(QLatin1Char('\n'))) QVERIFY(part.size() <= gon::kToolTipColumns);
+      QCOMPARE(QString(wrapped).replace(QLatin1Char('\n'), QLatin1Char(' ')), text);
+      if (wrapped != text) ++wrappedLines;
+    }
+    QVERIFY(wrappedLines > 0);
+  }
+
+  void CutLineShowsItsFullTextAsToolTip() {
+    TListBox box;
+    const std::string longLine = "prod = " + std::string(100, 'x') + " + " + std::string(100, 'y');
+    box.Items().Append("a 1 = 0.5");
+    box.Items().Append(longLine);
+    QVERIFY(Focused(box));
+    QCOMPARE(box.CutLineToolTip(0), QString());
+    const QString expected = gon::WrapText(gon::LineText(longLine), gon::kToolTipColumns);
+    QCOMPARE(box.CutLineToolTip(1), expected);
+    QVERIFY(expected.contains(QLatin1Char('\n')));
+    QCOMPARE(box.CutLineToolTip(2), QString());  // no such line
+
+    // Hovering: the tooltip event over each row.
+    const auto hover = [&](int row) {
+      const QPoint pos = box.visualRect(box.model()->index(row, 0)).center();
+      QHelpEvent help(QEvent::ToolTip, pos, box.viewport()->mapToGlobal(pos));
+      QCoreApplication::sendEvent(box.viewport(), &help);
+    };
+    hover(1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), expected);
+    hover(0);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // The keyboard: the current line's tooltip follows the selection.
+    box.setCurrentIndex(box.model()->index(0, 0));
+    QTest::keyClick(&box, Qt::Key_Down);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), expected);
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTRY_VERIFY(!QToolTip::isVisible());
+  }
+
+  void ContextMenuActionsAndShortcuts() {
+    TListBox box;
+    QCOMPARE(box.contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> actions = box.actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions[0], box.CopyAction());
+    QCOMPARE(actions[1], box.CopyAllAction());
+    QCOMPARE(actions[2], box.SaveAction());
+    QCOMPARE(actions[0]->text(), QStringLiteral("Kopieren"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("Alles kopieren"));
+    QCOMPARE(actions[2]->text(), QStringLiteral("Speichern unter\u2026"));
+    QCOMPARE(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    QCOMPARE(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(actions[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    // Nothing to copy or save in an empty list.
+    for (QAction* action : actions) QVERIFY(!action->isEnabled());
+
+    box.Items().Append("b");
+    box.Items().Append("a \xb5");
+    QVERIFY(!box.CopyAction()->isEnabled());
+    QVERIFY(box.CopyAllAction()->isEnabled());
+    QVERIFY(box.SaveAction()->isEnabled());
+    QVERIFY(Focused(box));
+    box.setCurrentIndex(box.model()->index(1, 0));
+    QVERIFY(box.CopyAction()->isEnabled());
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("a \u00b5"));
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("b\na \u00b5\n"));
+    QCOMPARE(box.currentIndex().row(), 1);  // Ctrl+A copies; it does not move the selection
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString suggested;
+    box.SetSuggestedFileName(QStringLiteral("liste.txt"));
+    box.SetFileNameChooser([&](QWidget*, const QString& name) {
+      suggested = name;
+      return dir.filePath(name);
+    });
+    QTest::keyClick(&box, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(suggested, QStringLiteral("liste.txt"));
+    QFile saved(dir.filePath(QStringLiteral("liste.txt")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("b\na \xb5\n"));
+
+    // A cancelled dialog writes nothing.
+    box.SetFileNameChooser([](QWidget*, const QString&) { return QString(); });
+    box.SaveAction()->trigger();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("liste.txt")});
+  }
+
+  // Saving into a folder that cannot be written: a message box says so, and the file that was
+  // there keeps its content.
+  void FailedSaveShowsMessageAndKeepsFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ergebnisse.txt"));
+    {
+      QFile old(path);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old content\n");
+    }
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TListBox box;
+    box.Items().Append("a 1 = 0.5");
+    bool saved = true;
+    QString boxText;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    {
+      WithoutPermissionOverride asUser;
+      QFile probe(dir.filePath(QStringLiteral("probe")));
+      if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSKIP("this process can write into a read-only folder");
+      }
+      // The box is modal: read and close it from the event loop it runs.
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          boxText = shown->text();
+          boxIcon = shown->icon();
+          shown->accept();
+        }
+      });
+      closer.start(20);
+      saved = box.SaveTo(path);
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!saved);
+    QVERIFY2(boxText.startsWith(QStringLiteral("Die Datei \u201e") + path + QStringLiteral("\u201c konnte nicht gespeichert werden.")),
+             qPrintable(boxText));
+    QCOMPARE(boxIcon, QMessageBox::Critical);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old content\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ergebnisse.txt")});
   }
 };
 
