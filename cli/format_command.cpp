@@ -1,8 +1,6 @@
 // `format`: 80-bit values from a file descriptor, one per line, to their texts, streaming.
-// The texts are collected in a fixed output buffer that is handed on before every read, so
-// output keeps pace with input; no line is kept beyond a fixed length, so memory stays the
+// The texts are handed on before every read, so output keeps pace with input; no line is kept beyond a fixed length, so memory stays the
 // same however long the input is.
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,13 +15,10 @@ namespace {
 // What is kept of one line. Runs of blanks are squeezed first (below), so only a line with
 // more than this of other text is malformed for its length; a line of megabytes is never kept.
 constexpr std::size_t kMaxLine = 1024;
-constexpr std::size_t kOutSize = 64 * 1024;
 constexpr std::size_t kMaxOutLine = 20 + 1 + kMaxValueText + 1;
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-// The output refused the texts; the message is out already.
-struct OutputRefused {};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -96,52 +91,32 @@ bool ParseLine(const char* p, std::size_t n, std::uint16_t& se, std::uint64_t& s
   return true;
 }
 
-// The texts of the values, collected in a fixed buffer and handed to the output before every
-// read of the input and whenever the buffer is full.
-class FormatStream {
- public:
-  FormatStream(bool bits, std::ostream& out, std::ostream& err) : bits_(bits), out_(out), err_(err), mark_(DecimalMark()) {}
-
-  // Formats one complete line; false (with `why`) when it is malformed. Throws OutputRefused.
-  bool Line(const std::string& line, std::string& why) {
-    std::uint16_t se = 0;
-    std::uint64_t sig = 0;
-    if (!ParseLine(line.data(), line.size(), se, sig, why)) return false;
-    if (used_ + kMaxOutLine > kOutSize) Hand();
-    char* o = buffer_ + used_;
-    const Extended value = Extended::FromBits(se, sig);
-    if (bits_) {
-      o = WriteHex(o, value);
-      *o++ = '\t';
-    }
-    o += FormatValueTo(o, value, mark_);
-    *o++ = '\n';
-    used_ = static_cast<std::size_t>(o - buffer_);
-    return true;
+// Appends the text of one line's value (with its bits first if asked for); false (with `why`)
+// when the line is malformed. Throws OutputRefused.
+bool FormatLine(const std::string& line, bool bits, char mark, OutputBuffer& output, std::string& why) {
+  std::uint16_t se = 0;
+  std::uint64_t sig = 0;
+  if (!ParseLine(line.data(), line.size(), se, sig, why)) return false;
+  char text[kMaxOutLine];
+  char* o = text;
+  const Extended value = Extended::FromBits(se, sig);
+  if (bits) {
+    o = WriteHex(o, value);
+    *o++ = '\t';
   }
-
-  // Hands everything formatted so far to the output; throws OutputRefused when it fails.
-  void Hand() {
-    const std::string_view text(buffer_, used_);
-    used_ = 0;
-    if (!WriteAll(out_, text, err_)) throw OutputRefused{};
-  }
-
- private:
-  bool bits_;
-  std::ostream& out_;
-  std::ostream& err_;
-  char mark_;
-  std::size_t used_ = 0;
-  char buffer_[kOutSize];
-};
+  o += FormatValueTo(o, value, mark);
+  *o++ = '\n';
+  output.Append(std::string_view(text, static_cast<std::size_t>(o - text)));
+  return true;
+}
 
 }  // namespace
 
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
-  const auto stream = std::make_unique<FormatStream>(bits, out, err);
+  const char mark = DecimalMark();
+  OutputBuffer output(out, err);
   LineReader reader(inFd, kMaxLine, SqueezeBlankRuns);
-  reader.BeforeEachRead([&] { stream->Hand(); });
+  reader.BeforeEachRead([&] { output.Flush(); });
   long lineNumber = 0;
   std::string line;
   std::string why;
@@ -155,22 +130,22 @@ int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
       }
       // A last line without "\n" may still end in the "\r" of a "\r\n".
       if (!reader.Terminated() && !line.empty() && line.back() == '\r') line.pop_back();
-      if (status == LineReader::Status::kTooLong || !stream->Line(line, why)) {
-        stream->Hand();
+      if (status == LineReader::Status::kTooLong || !FormatLine(line, bits, mark, output, why)) {
+        output.Flush();
         err << "gon65537-cli: format: line " << lineNumber << ": " << why << "\n";
         return kExitUsage;
       }
     }
-    stream->Hand();
+    output.Flush();
   } catch (const OutputRefused&) {
     return kExitFailure;
   } catch (const ReadFailure& failure) {
     try {
-      stream->Hand();
+      output.Flush();
     } catch (const OutputRefused&) {
       return kExitFailure;
     }
-    err << "gon65537-cli: cannot read standard input: " << failure.reason << "\n";
+    ReportReadFailure(err, "standard input", failure.reason);
     return kExitUsage;
   }
   return kExitOk;

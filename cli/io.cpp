@@ -18,6 +18,7 @@ namespace gon::cli {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kWriteSize = 64 * 1024;
 
 // One read of at most `size` bytes: the count, 0 at the end, -1 with errno set.
 long ReadSome(int fd, char* data, std::size_t size) {
@@ -68,6 +69,12 @@ InputFile::~InputFile() {
   ::close(fd_);
 #endif
 }
+
+void ReportReadFailure(std::ostream& err, const std::string& name, const std::string& reason) {
+  err << "gon65537-cli: cannot read " << name << ": " << reason << "\n";
+}
+
+std::string FileName(const std::string& file) { return "'" + file + "'"; }
 
 LineReader::LineReader(int fd, std::size_t limit, std::size_t (*compact)(char*, std::size_t))
     : fd_(fd), limit_(limit), compact_(compact), buffer_(kReadSize, '\0') {}
@@ -131,6 +138,21 @@ bool WriteAll(std::ostream& out, std::string_view text, std::ostream& err) {
   err << "gon65537-cli: cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
       << "\n";
   return false;
+}
+
+OutputBuffer::OutputBuffer(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
+  buffer_.reserve(kWriteSize);
+}
+
+void OutputBuffer::Append(std::string_view text) {
+  buffer_ += text;
+  if (buffer_.size() >= kWriteSize) Flush();
+}
+
+void OutputBuffer::Flush() {
+  const bool written = WriteAll(out_, buffer_, err_);
+  buffer_.clear();
+  if (!written) throw OutputRefused{};
 }
 
 char* WriteHex(char* out, Extended v) {

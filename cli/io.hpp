@@ -44,6 +44,11 @@ class InputFile {
   std::string reason_;
 };
 
+// "gon65537-cli: cannot read NAME: REASON" for an input that cannot be opened or read.
+void ReportReadFailure(std::ostream& err, const std::string& name, const std::string& reason);
+// How a message names FILE: in quotes.
+std::string FileName(const std::string& file);
+
 // Lines of a file descriptor, read forward through a fixed buffer. "\n" ends a line and a
 // "\r" right before it is not part of it; the last line needs no terminator.
 class LineReader {
@@ -75,6 +80,24 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool terminated_ = false;
+};
+
+// Output that `out` refused; the message is on the error stream already.
+struct OutputRefused {};
+
+// Output collected in a buffer of fixed size and handed to `out` whenever it is full and on
+// Flush, so that output keeps pace with the work and memory does not grow with it.
+class OutputBuffer {
+ public:
+  OutputBuffer(std::ostream& out, std::ostream& err);
+  // Both throw OutputRefused when `out` refuses the text.
+  void Append(std::string_view text);
+  void Flush();
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string buffer_;
 };
 
 // Writes all of `text` to `out` and flushes it. When `out` refuses it: false, and the one

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "io.hpp"
 #include "number_text.hpp"
 #include "script_export.hpp"
+#ifdef GON_WITH_MPFR
+#include "chain_evaluator.hpp"
+#endif
 
 namespace {
 
@@ -43,16 +47,33 @@ constexpr CommandHelp kCommands[] = {
      "evaluate the built-in script, or FILE (\"-\" for standard input), as the\n"
      "           window's button does, and print the result lines",
      "gon65537-cli run --bits"},
+#ifdef GON_WITH_MPFR
+    {"chain", "chain [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]",
+     "evaluate the program's chain, or the chain in FILE (\"-\" for standard\n"
+     "           input) to its end, in the 80-bit arithmetic or with MPFR at BITS bits",
+     "gon65537-cli chain --precision 256"},
+#endif
     {"format", "format [--bits] [--decimal-mark C]",
      "read 80-bit values (20 hexadecimal digits) from standard input, one per\n"
      "           line, and print the text of each",
      "echo C0018181D1AD6EB77708 | gon65537-cli format"},
 };
 
+// Commands that this build leaves out, for a message that says so.
+#ifdef GON_WITH_MPFR
+constexpr std::string_view kLeftOutCommands[] = {""};
+#else
+constexpr std::string_view kLeftOutCommands[] = {"chain"};
+#endif
+
 constexpr std::string_view kOptionsHelp =
     "Options:\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
     "  --digits D        script: digits of x for gp and python, 1 to 10000 (default 50)\n"
+#ifdef GON_WITH_MPFR
+    "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536, instead of\n"
+    "                    the 80-bit extended arithmetic\n"
+#endif
     "  --bits            also print the 20 hexadecimal digits of each value\n"
     "  --decimal-mark C  use C as the decimal mark instead of the locale's: one ASCII\n"
     "                    character other than a digit, \"+\", \"-\", \"E\" or a control character\n"
@@ -185,16 +206,45 @@ gon::ScriptSyntax ScriptSyntaxOf(const CLI::Option* option, const std::string& t
   return *syntax;
 }
 
+// The decimal integer `text` when it lies in [low, high]; else nothing (a number too large
+// for 64 bits included).
+std::optional<std::int64_t> IntegerIn(const std::string& text, std::int64_t low, std::int64_t high) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
 int ExportDigitsOf(const CLI::Option* option, const std::string& text, const CLI::App& command) {
   if (option->count() == 0) return gon::kDefaultExportDigits;
   Required(*option, text, kDigitsValues, command);
-  int digits = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), digits);
-  if (ec != std::errc() || end != text.data() + text.size() || digits < 1 || digits > gon::kMaxExportDigits) {
-    Invalid(*option, text, kDigitsValues, command);
-  }
-  return digits;
+  const std::optional<std::int64_t> digits = IntegerIn(text, 1, gon::kMaxExportDigits);
+  if (!digits) Invalid(*option, text, kDigitsValues, command);
+  return static_cast<int>(*digits);
 }
+
+#ifdef GON_WITH_MPFR
+const std::string kPrecisionValues =
+    "an integer from " + std::to_string(gon::kChainMinBits) + " to " + std::to_string(gon::kChainMaxBits);
+
+// 0 when not given: the 80-bit arithmetic. A number of bits above the limit is refused as such
+// before anything is computed or allocated.
+int PrecisionOf(const CLI::Option* option, const std::string& text, const CLI::App& command) {
+  if (option->count() == 0) return 0;
+  Required(*option, text, kPrecisionValues, command);
+  const std::optional<std::int64_t> bits = IntegerIn(text, gon::kChainMinBits, gon::kChainMaxBits);
+  if (!bits) {
+    if (text.find_first_not_of("0123456789") == std::string::npos && !IntegerIn(text, 0, gon::kChainMaxBits)) {
+      throw UsageFailure{"invalid value '" + text + "' for --precision: more than the " +
+                             std::to_string(gon::kChainMaxBits) + " bits that '" + command.get_name() +
+                             "' supports; BITS is " + kPrecisionValues,
+                         &command};
+    }
+    Invalid(*option, text, kPrecisionValues, command);
+  }
+  return static_cast<int>(*bits);
+}
+#endif
 
 // The options as given; checked after parsing.
 struct Arguments {
@@ -205,6 +255,7 @@ struct Arguments {
   std::string file;
   std::string syntax;
   std::string digits;
+  std::string precision;
 };
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
@@ -267,6 +318,14 @@ int main(int argc, char** argv) {
   const CLI::Option* runMark = AddDecimalMark(*run, args);
   run->add_option("FILE", args.file);
 
+#ifdef GON_WITH_MPFR
+  CLI::App* chain = AddCommand(app, "chain", args);
+  const CLI::Option* precision = chain->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
+  AddBits(*chain, args);
+  const CLI::Option* chainMark = AddDecimalMark(*chain, args);
+  chain->add_option("FILE", args.file);
+#endif
+
   CLI::App* format = AddCommand(app, "format", args);
   AddBits(*format, args);
   const CLI::Option* formatMark = AddDecimalMark(*format, args);
@@ -298,6 +357,11 @@ int main(int argc, char** argv) {
     }
     if (app.get_subcommands().empty()) {
       if (before.empty()) throw UsageFailure{"missing command; the commands are " + CommandNames()};
+      for (const std::string_view leftOut : kLeftOutCommands) {
+        if (before.front() == leftOut) {
+          throw UsageFailure{"'" + before.front() + "' needs MPFR, which this build of gon65537-cli leaves out"};
+        }
+      }
       throw UsageFailure{"unknown command '" + before.front() + "'; the commands are " + CommandNames()};
     }
     const CLI::App& command = *app.get_subcommands().front();
@@ -311,6 +375,19 @@ int main(int argc, char** argv) {
       SetDecimalMark(runMark, args, *run);
       return RunCommand(args.file, args.bits, std::cout, std::cerr);
     }
+#ifdef GON_WITH_MPFR
+    if (command.get_name() == "chain") {
+      ChainRequest request;
+      request.file = args.file;
+      request.precision = PrecisionOf(precision, args.precision, *chain);
+      request.bits = args.bits;
+      if (request.bits && request.precision != 0) {
+        throw UsageFailure{"--bits and --precision do not go together: the bits are those of the 80-bit values", chain};
+      }
+      SetDecimalMark(chainMark, args, *chain);
+      return ChainCommand(request, std::cout, std::cerr);
+    }
+#endif
     SetDecimalMark(formatMark, args, *format);
     return FormatCommand(kStandardInput, args.bits, std::cout, std::cerr);
   } catch (const UsageFailure& failure) {

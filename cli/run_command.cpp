@@ -83,7 +83,7 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
   try {
     Evaluate(source, sink);
   } catch (const ReadFailure& failure) {
-    err << "gon65537-cli: cannot read " << name << ": " << failure.reason << "\n";
+    ReportReadFailure(err, name, failure.reason);
     return kExitUsage;
   } catch (const Exception& failure) {
     if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
@@ -110,11 +110,11 @@ int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostre
   }
   const InputFile input(file);
   if (!input.IsOpen()) {
-    err << "gon65537-cli: cannot read '" << file << "': " << input.Reason() << "\n";
+    ReportReadFailure(err, FileName(file), input.Reason());
     return kExitUsage;
   }
   StreamSource source(input.Fd());
-  return Evaluated(source, bits, "'" + file + "'", out, err);
+  return Evaluated(source, bits, FileName(file), out, err);
 }
 
 }  // namespace gon::cli

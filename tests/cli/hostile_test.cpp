@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "chain_reference.hpp"
 #include "cli_process.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
@@ -102,41 +103,66 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
   return s;
 }
 
+// Odd script files, and the status `run` ends with on each.
+struct OddFile {
+  const char* name;
+  std::string content;
+  int runStatus;
+};
+
+const std::vector<OddFile>& OddFiles() {
+  static const std::vector<OddFile> files = [] {
+    const std::string root6 = Script()[6];
+    return std::vector<OddFile>{
+        {"empty file", "", 1},
+        {"binary bytes", RandomBytes(1 << 20, 1), 1},
+        {"binary bytes in short lines", [] {
+           std::string s = RandomBytes(1 << 16, 2);
+           for (std::size_t i = 0; i < s.size(); i += 7) s[i] = '\n';
+           return s;
+         }(), 0},  // no line begins with "prod" or holds "4*prod": nothing to do
+        {"only NUL bytes", std::string(1 << 20, '\0'), 1},
+        // A NUL inside a line is a character like any other: the root line still holds
+        // "4*prod" after it, and the results do not change.
+        {"NUL inside a root line", ScriptWith(6, root6.substr(0, 10) + '\0' + root6.substr(10)), 0},
+        {"NUL between terms", ScriptWith(5, Script()[5] + '\0' + " - 1*a0"), 1},
+        {"4 MB of blanks between two terms", ScriptWith(5, Script()[5] + std::string(4 << 20, ' ') + "+ 0*a0"), 0},
+        {"4 MB line of letters", ScriptWith(5, "prod" + std::string(4 << 20, 'x')), 1},
+        {"4 MB digit run", ScriptWith(6, "a" + std::string(4 << 20, '1') + " 4*prod"), 1},
+        {"10 million empty lines", std::string(10'000'000, '\n'), 0},
+    };
+  }();
+  return files;
+}
+
 // `run FILE` on odd contents: the same lines and the same failure as the evaluator run in
 // this process gives, and a clean status.
 TEST(CliHostile, RunOnOddFileContents) {
   const TempDir dir;
-  const std::string root6 = Script()[6];
-  const struct {
-    const char* name;
-    std::string content;
-    int status;
-  } cases[] = {
-      {"empty file", "", 1},
-      {"binary bytes", RandomBytes(1 << 20, 1), 1},
-      {"binary bytes in short lines", [] {
-         std::string s = RandomBytes(1 << 16, 2);
-         for (std::size_t i = 0; i < s.size(); i += 7) s[i] = '\n';
-         return s;
-       }(), 0},  // no line begins with "prod" or holds "4*prod": nothing to do
-      {"only NUL bytes", std::string(1 << 20, '\0'), 1},
-      // A NUL inside a line is a character like any other: the root line still holds
-      // "4*prod" after it, and the results do not change.
-      {"NUL inside a root line", ScriptWith(6, root6.substr(0, 10) + '\0' + root6.substr(10)), 0},
-      {"NUL between terms", ScriptWith(5, Script()[5] + '\0' + " - 1*a0"), 1},
-      {"4 MB of blanks between two terms", ScriptWith(5, Script()[5] + std::string(4 << 20, ' ') + "+ 0*a0"), 0},
-      {"4 MB line of letters", ScriptWith(5, "prod" + std::string(4 << 20, 'x')), 1},
-      {"4 MB digit run", ScriptWith(6, "a" + std::string(4 << 20, '1') + " 4*prod"), 1},
-      {"10 million empty lines", std::string(10'000'000, '\n'), 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : OddFiles()) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.File("script");
     WriteFile(file, c.content);
     const Expected expected = Evaluated(c.content);
     const Outcome o = Start(Invocation({"run", file}));
-    EXPECT_TRUE(o.Exited(c.status)) << Describe(o);
+    EXPECT_TRUE(o.Exited(c.runStatus)) << Describe(o);
     EXPECT_TRUE(o.out == expected.out) << "output differs from the evaluator's lines";
+    EXPECT_TRUE(LastLine(o.err) == expected.lastErr) << LastLine(o.err).substr(0, 200);
+  }
+}
+
+// `chain FILE` on the same contents, read to the end: the core's chain evaluator in this
+// process gives the lines and the failure; the status is 1 exactly when it fails.
+TEST(CliHostile, ChainOnOddFileContents) {
+  const TempDir dir;
+  for (const auto& c : OddFiles()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("script");
+    WriteFile(file, c.content);
+    const ChainExpected expected = Chained(c.content);
+    const Outcome o = Start(Invocation({"chain", file}));
+    EXPECT_TRUE(o.Exited(expected.lastErr.empty() ? 0 : 1)) << Describe(o);
+    EXPECT_TRUE(o.out == expected.out) << "output differs from the chain evaluator's lines";
     EXPECT_TRUE(LastLine(o.err) == expected.lastErr) << LastLine(o.err).substr(0, 200);
   }
 }

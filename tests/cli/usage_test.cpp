@@ -15,47 +15,70 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string mark = "C is one ASCII character other than a digit, '+', '-', 'E' or a control character";
+  const std::string commands = "the commands are script, run, chain, format";
+  // The synopsis lines: of all commands (the first is that of script) or of one.
+  const std::string script = "usage: gon65537-cli script [--syntax S] [--digits D]";
+  const std::string run = "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]";
+  const std::string chain = "usage: gon65537-cli chain [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]";
+  const std::string format = "usage: gon65537-cli format [--bits] [--decimal-mark C]";
+  const std::string bits = "BITS is an integer from 16 to 65536";
   const struct {
     std::vector<std::string> args;
     std::string message;  // the first line on standard error
     std::string usage;    // the synopsis line that follows it
   } cases[] = {
-      {{}, "gon65537-cli: missing command; the commands are script, run, format", "usage: gon65537-cli script [--syntax S] [--digits D]"},
-      {{"formatt"}, "gon65537-cli: unknown command 'formatt'; the commands are script, run, format",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+      {{}, "gon65537-cli: missing command; " + commands, script},
+      {{"formatt"}, "gon65537-cli: unknown command 'formatt'; " + commands,
+       script},
       {{"--bits", "run"}, "gon65537-cli: unknown option '--bits'; before a command only --help and --version",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"run", "--bogus"}, "gon65537-cli: unknown option '--bogus' for 'run'; its options are --bits, --decimal-mark C",
-       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+       run},
       {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; its options are --syntax S, --digits D",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"run", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'run'",
-       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+       run},
       {{"format", "-"}, "gon65537-cli: unexpected argument '-' for 'format'",
-       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+       format},
       {{"run", "--decimal-mark"}, "gon65537-cli: option --decimal-mark needs a value: " + mark,
-       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+       run},
       {{"run", "--decimal-mark", "--bits"}, "gon65537-cli: option --decimal-mark needs a value: " + mark,
-       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+       run},
       {{"format", "--decimal-mark=", ","}, "gon65537-cli: option --decimal-mark needs a value",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"format", "--decimal-mark", "\x7F"}, "gon65537-cli: invalid value '\x7F' for --decimal-mark: " + mark,
-       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+       format},
       {{"format", "--decimal-mark=ab"}, "gon65537-cli: invalid value 'ab' for --decimal-mark: " + mark,
-       "usage: gon65537-cli format [--bits] [--decimal-mark C]"},
+       format},
       {{"run", "--bits=1"}, "gon65537-cli: option --bits takes no value",
-       "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]"},
+       run},
       {{"script", "--syntax", "maple"}, "gon65537-cli: invalid value 'maple' for --syntax: S is mathematica, gp or python",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"script", "--syntax"}, "gon65537-cli: option --syntax needs a value: S is mathematica, gp or python",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"script", "--syntax", "gp", "--digits", "0"},
        "gon65537-cli: invalid value '0' for --digits: D is an integer from 1 to 10000",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"script", "--digits=10001"}, "gon65537-cli: invalid value '10001' for --digits: D is an integer from 1 to 10000",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
       {{"script", "--digits", "5x"}, "gon65537-cli: invalid value '5x' for --digits: D is an integer from 1 to 10000",
-       "usage: gon65537-cli script [--syntax S] [--digits D]"},
+       script},
+      {{"chain", "--precision", "15"}, "gon65537-cli: invalid value '15' for --precision: " + bits, chain},
+      {{"chain", "--precision=65537"},
+       "gon65537-cli: invalid value '65537' for --precision: more than the 65536 bits that 'chain' supports; " + bits,
+       chain},
+      {{"chain", "--precision", "99999999999999999999999"},
+       "gon65537-cli: invalid value '99999999999999999999999' for --precision: more than the 65536 bits that 'chain' "
+       "supports; " + bits,
+       chain},
+      {{"chain", "--precision", "1e3"}, "gon65537-cli: invalid value '1e3' for --precision: " + bits, chain},
+      {{"chain", "--precision", "-64"}, "gon65537-cli: invalid value '-64' for --precision: " + bits, chain},
+      {{"chain", "--precision"}, "gon65537-cli: option --precision needs a value: " + bits, chain},
+      {{"chain", "--bits", "--precision", "64"},
+       "gon65537-cli: --bits and --precision do not go together: the bits are those of the 80-bit values", chain},
+      {{"chain", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'chain'", chain},
+      {{"run", "--precision", "64"},
+       "gon65537-cli: unknown option '--precision' for 'run'; its options are --bits, --decimal-mark C", run},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -73,7 +96,7 @@ TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
     const Outcome o = Start(Invocation(args));
     EXPECT_TRUE(o.Exited(0)) << Describe(o);
     EXPECT_EQ(o.err, "");
-    for (const char* command : {"script", "run", "format"}) {
+    for (const char* command : {"script", "run", "chain", "format"}) {
       EXPECT_NE(o.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
       bool example = false;
       for (std::size_t at = o.out.find("example: "); at != std::string::npos; at = o.out.find("example: ", at + 1)) {

@@ -1,0 +1,129 @@
+// `gon65537-cli chain`, run as a real process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "calculation_script.hpp"
+#include "chain_reference.hpp"
+#include "cli_process.hpp"
+#include "exact_periods.hpp"
+#include "mpfr_number.hpp"
+
+namespace {
+
+using namespace gon::clitest;
+
+const std::vector<std::string>& Script() {
+  static const std::vector<std::string> script = gon::BuildCalculationScript();
+  return script;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& terminator = "\n") {
+  std::string text;
+  for (const std::string& l : lines) text += l + terminator;
+  return text;
+}
+
+// For the program's own chain, `chain` prints what `run` prints, with and without the bits.
+TEST(CliChain, ProgramChainEqualsRun) {
+  for (const bool bits : {false, true}) {
+    SCOPED_TRACE(bits ? "--bits" : "plain");
+    std::vector<std::string> chainArgs = {"chain"};
+    std::vector<std::string> runArgs = {"run"};
+    if (bits) {
+      chainArgs.push_back("--bits");
+      runArgs.push_back("--bits");
+    }
+    const Outcome chain = Start(Invocation(chainArgs));
+    const Outcome run = Start(Invocation(runArgs));
+    EXPECT_TRUE(chain.Exited(0)) << Describe(chain);
+    EXPECT_EQ(chain.err, "");
+    ASSERT_TRUE(run.Exited(0)) << Describe(run);
+    EXPECT_EQ(std::count(chain.out.begin(), chain.out.end(), '\n'), 2029);
+    EXPECT_TRUE(chain.out == run.out) << "chain and run differ";
+  }
+}
+
+// The same chain from a file ("\r\n" lines) and from standard input gives the same lines.
+TEST(CliChain, ChainFromFileAndStandardInput) {
+  const TempDir dir;
+  WriteFile(dir.File("script"), Joined(Script(), "\r\n"));
+  const Outcome builtIn = Start(Invocation({"chain", "--bits"}));
+  const Outcome file = Start(Invocation({"chain", "--bits", dir.File("script")}));
+  const int in = ::open(dir.File("script").c_str(), O_RDONLY);
+  const Outcome standardInput = Start(Invocation({"chain", "--bits", "-"}).In(Stream::Fd(in)));
+  ::close(in);
+  for (const Outcome* o : {&file, &standardInput}) {
+    EXPECT_TRUE(o->Exited(0)) << Describe(*o);
+    EXPECT_TRUE(o->out == builtIn.out) << "output differs from the built-in chain";
+  }
+}
+
+// With MPFR: the lines of the core at that precision, and an x that agrees with the exact
+// cosine far beyond the 80-bit result (the chain loses about 10 of its 77 digits at 256 bits).
+TEST(CliChain, PrecisionGivesTheMpfrChain) {
+  const Outcome o = Start(Invocation({"chain", "--precision", "256", "--decimal-mark", ","}));
+  EXPECT_TRUE(o.Exited(0)) << Describe(o);
+  EXPECT_TRUE(o.out == Chained(Joined(Script()), 256, false, 65537, ',').out) << o.out.substr(0, 300);
+  const std::string last = LastLine(o.out);
+  const std::string prefix = "x-Koordinate P8192 = ";
+  ASSERT_EQ(last.rfind(prefix, 0), 0u) << last;
+  std::string x = last.substr(prefix.size());
+  EXPECT_EQ(x.size(), 2u + 77u) << x;  // "0," and floor(256 log10 2) = 77 digits
+  std::replace(x.begin(), x.end(), ',', '.');
+  gon::MpfrNumber value(300);
+  gon::MpfrNumber error(300);
+  ASSERT_EQ(mpfr_set_str(value.get(), x.c_str(), 10, MPFR_RNDN), 0) << x;
+  const gon::MpfrNumber exact = gon::ExactCosine(8192, 65537, 300);
+  mpfr_sub(error.get(), value.get(), exact.get(), MPFR_RNDN);
+  EXPECT_LT(std::abs(mpfr_get_d(error.get(), MPFR_RNDN)), 1e-60);
+}
+
+// Failures: the lines before, the message last on standard error, status 1; a node number
+// beyond the tree is refused as it is read, however large; files that cannot be read: 2.
+TEST(CliChain, Failures) {
+  const TempDir dir;
+  const std::vector<std::string> head(Script().begin(), Script().begin() + 9);  // two roots
+  const auto with = [&](std::initializer_list<std::string> more) {
+    std::vector<std::string> lines = head;
+    lines.insert(lines.end(), more);
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* lastErr;
+  } cases[] = {
+      {"negative discriminant", with({"prod =  + 1000*a1", "a3 = (a1 + Sqrt[a1^2 - 4*prod])/2"}), "Invalid floating point operation."},
+      {"node beyond the tree", with({"prod =  + 1*a65535"}), nullptr},
+      {"node of 2^31 - 1", with({"a2147483647 = (a0 + Sqrt[a0^2 - 4*prod])/2"}), nullptr},
+      {"number beyond 32 bits", with({"prod =  + 99999999999*a0"}), "'99999999999' is not a valid integer value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChainExpected expected = Chained(Joined(c.lines));
+    ASSERT_FALSE(expected.lastErr.empty());
+    if (c.lastErr != nullptr) {
+      EXPECT_EQ(expected.lastErr, c.lastErr);
+    }
+    WriteFile(dir.File("script"), Joined(c.lines));
+    const Outcome o = Start(Invocation({"chain", dir.File("script")}));
+    EXPECT_TRUE(o.Exited(1)) << Describe(o);
+    EXPECT_EQ(o.out, expected.out);
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1);  // a 1 before the failure
+    EXPECT_EQ(LastLine(o.err), expected.lastErr);
+  }
+  for (const std::string& file : {dir.File("missing"), dir.Path()}) {
+    const Outcome o = Start(Invocation({"chain", file}));
+    EXPECT_TRUE(o.Exited(2)) << Describe(o);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("gon65537-cli: cannot read '" + file + "': ", 0), 0u) << o.err;
+  }
+}
+
+}  // namespace
