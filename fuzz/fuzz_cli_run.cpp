@@ -1,8 +1,8 @@
-// The companion's `run FILE`: any bytes as the script file, read through the companion's
-// own forward-only reader. The first byte chooses --bits (its low bit). Checked against the
-// evaluator run directly over the same bytes split into lines as the contract says: the
-// same output, the same status, and the failure's displayed message as the last line on
-// standard error.
+// The companion's `run FILE` and `chain FILE`: any bytes as the script file, read through the
+// companion's own reader. The first byte chooses --bits (its low bit) and, for chain, MPFR at
+// 64 bits instead (its next bit). Checked against the evaluators run directly over the same
+// bytes split into lines as the contract says: the same output, the same status, and the
+// failure's displayed message as the last line on standard error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "chain_reference.hpp"
 #include "commands.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
@@ -96,6 +97,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (expectedStatus == gon::cli::kExitOk && !err.str().empty()) {
     gon::fuzz::Finding("a message without a failure: " + err.str());
+  }
+
+  gon::cli::ChainRequest request;
+  request.file = file.Path();
+  request.precision = (data[0] & 2) != 0 ? 64 : 0;
+  request.bits = bits && request.precision == 0;
+  const gon::clitest::ChainExpected chained = gon::clitest::Chained(script, request.precision, request.bits);
+  const int chainExpectedStatus = chained.lastErr.empty() ? gon::cli::kExitOk : gon::cli::kExitFailure;
+  std::ostringstream chainOut;
+  std::ostringstream chainErr;
+  const int chainStatus = gon::cli::ChainCommand(request, chainOut, chainErr);
+  if (chainStatus != chainExpectedStatus) {
+    gon::fuzz::Finding("chain: status " + std::to_string(chainStatus) + ", expected " +
+                       std::to_string(chainExpectedStatus) + "; standard error: " + chainErr.str());
+  }
+  if (chainOut.str() != chained.out) {
+    gon::fuzz::Finding("chain: output differs:\n" + chainOut.str() + "expected:\n" + chained.out);
+  }
+  if (LastLine(chainErr.str()) != chained.lastErr) {
+    gon::fuzz::Finding("chain: message '" + LastLine(chainErr.str()) + "', expected '" + chained.lastErr + "'");
   }
   return 0;
 }
