@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
 #include "commands.hpp"
 #include "failures.hpp"
@@ -76,7 +75,7 @@ int Evaluated(gon::LineReader& script, const ChainRequest& request, const std::s
   OutputBuffer output(out, err);
   PrintedLines sink(request.bits, output);
   ChainOptions options;
-  options.prime = request.prime;
+  options.prime = request.construction.prime;
   options.bits = request.precision;
   // The message of a failure comes after every line before it. False when the output refused them.
   const auto flushed = [&] {
@@ -113,7 +112,7 @@ int Evaluated(gon::LineReader& script, const ChainRequest& request, const std::s
 
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err) {
   if (request.file.empty()) {
-    HeldLines script(BuildCalculationScript());
+    HeldLines script(ChainScript(request.construction));
     return Evaluated(script, request, "the built-in chain", out, err);
   }
   if (request.file == "-") {

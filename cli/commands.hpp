@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "calculation_script.hpp"
 #include "script_export.hpp"
 
 namespace gon::cli {
@@ -12,8 +14,20 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output refused data
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
-// Prints the calculation script, one line and "\n" each, in `syntax` (ExportScript).
-int ScriptCommand(ScriptSyntax syntax, int digits, std::ostream& out, std::ostream& err);
+inline constexpr std::int32_t kOwnPrime = 65537;
+
+// A chain of the construction: vertex K of the regular P-gon; the program's own by default.
+struct Construction {
+  std::int32_t prime = kOwnPrime;
+  std::int32_t vertex = kVertex;
+};
+
+// The script of a construction's chain, one string per line; the program's script for its own.
+std::vector<std::string> ChainScript(const Construction& construction);
+
+// Prints the script of a construction's chain, one line and "\n" each, in `syntax` (ExportScript).
+int ScriptCommand(const Construction& construction, ScriptSyntax syntax, int digits, std::ostream& out,
+                  std::ostream& err);
 
 // Evaluates the built-in script (file empty), standard input (file "-") or FILE, printing
 // the result lines; on a failure, the displayed message as the last line on `err`.
@@ -21,8 +35,8 @@ int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostre
 
 // What `chain` evaluates and how.
 struct ChainRequest {
-  std::string file;            // empty: the program's own chain; "-": standard input
-  std::int32_t prime = 65537;  // the period tree the chain's nodes belong to
+  std::string file;            // empty: the chain of `construction`; "-": standard input
+  Construction construction;   // with a file, only its prime counts: the tree of the nodes
   int precision = 0;           // 0: the 80-bit extended arithmetic; else MPFR at this many bits
   bool bits = false;           // the 20 hexadecimal digits after each line (80-bit only)
 };
@@ -30,6 +44,9 @@ struct ChainRequest {
 // Evaluates a chain to its end and prints one line per root line, then the coordinate line;
 // on a failure, the lines before it and the displayed message as the last line on `err`.
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err);
+
+// Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon).
+int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err);
 
 // Formats the 80-bit values read from `in` (file descriptor), one per line, streaming.
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err);

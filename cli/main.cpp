@@ -15,6 +15,7 @@
 #include "commands.hpp"
 #include "io.hpp"
 #include "number_text.hpp"
+#include "period_tree.hpp"
 #include "script_export.hpp"
 #ifdef GON_WITH_MPFR
 #include "chain_evaluator.hpp"
@@ -30,6 +31,20 @@ struct UsageFailure {
   const CLI::App* command = nullptr;
 };
 
+// The options as given; checked after parsing.
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  bool bits = false;
+  std::string decimalMark;
+  std::string file;
+  std::string syntax;
+  std::string digits;
+  std::string precision;
+  std::string prime;
+  std::string vertex;
+};
+
 struct CommandHelp {
   std::string_view name;
   std::string_view synopsis;     // after "gon65537-cli "
@@ -38,20 +53,26 @@ struct CommandHelp {
 };
 
 constexpr CommandHelp kCommands[] = {
-    {"script", "script [--syntax S] [--digits D]",
-     "print the 6093 lines of the calculation script; with --syntax gp or python,\n"
-     "           the same chain as a program for PARI/GP or Python 3 with mpmath that\n"
-     "           prints x and the system's own cosine to D digits (default 50)",
-     "gon65537-cli script --syntax gp --digits 100 | gp -q"},
+    {"script", "script [--prime P] [--vertex K] [--syntax S] [--digits D]",
+     "print the 6093 lines of the calculation script, or the chain of vertex K of\n"
+     "           the regular P-gon; with --syntax gp or python, the same chain as a\n"
+     "           program for PARI/GP or Python 3 with mpmath that prints x and the\n"
+     "           system's own cosine to D digits (default 50)",
+     "gon65537-cli script --prime 257 --vertex 3 --syntax gp --digits 100 | gp -q"},
     {"run", "run [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the built-in script, or FILE (\"-\" for standard input), as the\n"
      "           window's button does, and print the result lines",
      "gon65537-cli run --bits"},
 #ifdef GON_WITH_MPFR
-    {"chain", "chain [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]",
-     "evaluate the program's chain, or the chain in FILE (\"-\" for standard\n"
-     "           input) to its end, in the 80-bit arithmetic or with MPFR at BITS bits",
-     "gon65537-cli chain --precision 256"},
+    {"chain", "chain [--prime P] [--vertex K] [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]",
+     "evaluate the program's chain, the chain of vertex K of the regular P-gon,\n"
+     "           or the chain in FILE (\"-\" for standard input) to its end, in the\n"
+     "           80-bit arithmetic or with MPFR at BITS bits",
+     "gon65537-cli chain --prime 65537 --vertex 1 --precision 256"},
+    {"polygon", "polygon [--prime P]",
+     "construct every period of the tree and print the coordinates of every\n"
+     "           vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly rounded doubles",
+     "gon65537-cli polygon --prime 257 > 257-gon.tsv"},
 #endif
     {"format", "format [--bits] [--decimal-mark C]",
      "read 80-bit values (20 hexadecimal digits) from standard input, one per\n"
@@ -63,11 +84,15 @@ constexpr CommandHelp kCommands[] = {
 #ifdef GON_WITH_MPFR
 constexpr std::string_view kLeftOutCommands[] = {""};
 #else
-constexpr std::string_view kLeftOutCommands[] = {"chain"};
+constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon"};
 #endif
 
 constexpr std::string_view kOptionsHelp =
     "Options:\n"
+    "  --prime P         script, chain, polygon: the regular P-gon, P one of 3, 5, 17,\n"
+    "                    257, 65537 (default 65537)\n"
+    "  --vertex K        script, chain: vertex K of the P-gon, 1 to P - 1 (default: the\n"
+    "                    program's vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
     "  --digits D        script: digits of x for gp and python, 1 to 10000 (default 50)\n"
 #ifdef GON_WITH_MPFR
@@ -223,6 +248,35 @@ int ExportDigitsOf(const CLI::Option* option, const std::string& text, const CLI
   return static_cast<int>(*digits);
 }
 
+constexpr std::string_view kPrimeValues = "one of 3, 5, 17, 257, 65537";
+
+std::int32_t PrimeOf(const CLI::Option* option, const std::string& text, const CLI::App& command) {
+  if (option->count() == 0) return kOwnPrime;
+  Required(*option, text, kPrimeValues, command);
+  const std::optional<std::int64_t> prime = IntegerIn(text, 3, 65537);
+  if (!prime || !gon::IsFermatPrime(static_cast<std::int32_t>(*prime))) Invalid(*option, text, kPrimeValues, command);
+  return static_cast<std::int32_t>(*prime);
+}
+
+// The chain of --prime and --vertex: the program's own without either, vertex 1 with --prime
+// alone, the 65537-gon with --vertex alone.
+Construction ConstructionOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const Arguments& args,
+                            const CLI::App& command) {
+  Construction c;
+  c.prime = PrimeOf(primeOption, args.prime, command);
+  if (vertexOption->count() == 0) {
+    if (primeOption->count() != 0) c.vertex = 1;
+    return c;
+  }
+  const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(c.prime - 1) + " for P = " +
+                              std::to_string(c.prime);
+  Required(*vertexOption, args.vertex, allowed, command);
+  const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, c.prime - 1);
+  if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
+  c.vertex = static_cast<std::int32_t>(*vertex);
+  return c;
+}
+
 #ifdef GON_WITH_MPFR
 const std::string kPrecisionValues =
     "an integer from " + std::to_string(gon::kChainMinBits) + " to " + std::to_string(gon::kChainMaxBits);
@@ -246,17 +300,6 @@ int PrecisionOf(const CLI::Option* option, const std::string& text, const CLI::A
 }
 #endif
 
-// The options as given; checked after parsing.
-struct Arguments {
-  bool help = false;
-  bool version = false;
-  bool bits = false;
-  std::string decimalMark;
-  std::string file;
-  std::string syntax;
-  std::string digits;
-  std::string precision;
-};
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
   CLI::App* command = app.add_subcommand(std::string(name));
@@ -264,6 +307,14 @@ CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
   command->allow_extras();
   command->add_flag("--help", args.help);
   return command;
+}
+
+CLI::Option* AddPrime(CLI::App& command, Arguments& args) {
+  return command.add_option("--prime", args.prime)->type_name("P")->expected(0, 1);
+}
+
+CLI::Option* AddVertex(CLI::App& command, Arguments& args) {
+  return command.add_option("--vertex", args.vertex)->type_name("K")->expected(0, 1);
 }
 
 void AddBits(CLI::App& command, Arguments& args) { command.add_flag("--bits", args.bits)->disable_flag_override(); }
@@ -310,6 +361,8 @@ int main(int argc, char** argv) {
   app.add_flag("--version", args.version);
 
   CLI::App* script = AddCommand(app, "script", args);
+  const CLI::Option* scriptPrime = AddPrime(*script, args);
+  const CLI::Option* scriptVertex = AddVertex(*script, args);
   const CLI::Option* syntax = script->add_option("--syntax", args.syntax)->type_name("S")->expected(0, 1);
   const CLI::Option* digits = script->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
 
@@ -320,10 +373,15 @@ int main(int argc, char** argv) {
 
 #ifdef GON_WITH_MPFR
   CLI::App* chain = AddCommand(app, "chain", args);
+  const CLI::Option* chainPrime = AddPrime(*chain, args);
+  const CLI::Option* chainVertex = AddVertex(*chain, args);
   const CLI::Option* precision = chain->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
   AddBits(*chain, args);
   const CLI::Option* chainMark = AddDecimalMark(*chain, args);
   chain->add_option("FILE", args.file);
+
+  CLI::App* polygon = AddCommand(app, "polygon", args);
+  const CLI::Option* polygonPrime = AddPrime(*polygon, args);
 #endif
 
   CLI::App* format = AddCommand(app, "format", args);
@@ -368,7 +426,7 @@ int main(int argc, char** argv) {
     CheckLeftovers(command);
 
     if (command.get_name() == "script") {
-      return ScriptCommand(ScriptSyntaxOf(syntax, args.syntax, *script), ExportDigitsOf(digits, args.digits, *script),
+      return ScriptCommand(ConstructionOf(scriptPrime, scriptVertex, args, *script), ScriptSyntaxOf(syntax, args.syntax, *script), ExportDigitsOf(digits, args.digits, *script),
                            std::cout, std::cerr);
     }
     if (command.get_name() == "run") {
@@ -379,6 +437,12 @@ int main(int argc, char** argv) {
     if (command.get_name() == "chain") {
       ChainRequest request;
       request.file = args.file;
+      request.construction = ConstructionOf(chainPrime, chainVertex, args, *chain);
+      if (!request.file.empty() && chainVertex->count() != 0) {
+        throw UsageFailure{"--vertex is for the built-in chains; the chain in FILE names its vertex in its line "
+                           "\"xK = aT/2\"",
+                           chain};
+      }
       request.precision = PrecisionOf(precision, args.precision, *chain);
       request.bits = args.bits;
       if (request.bits && request.precision != 0) {
@@ -386,6 +450,9 @@ int main(int argc, char** argv) {
       }
       SetDecimalMark(chainMark, args, *chain);
       return ChainCommand(request, std::cout, std::cerr);
+    }
+    if (command.get_name() == "polygon") {
+      return PolygonCommand(PrimeOf(polygonPrime, args.prime, *polygon), std::cout, std::cerr);
     }
 #endif
     SetDecimalMark(formatMark, args, *format);

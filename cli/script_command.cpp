@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "calculation_script.hpp"
 #include "commands.hpp"
@@ -7,8 +8,14 @@
 
 namespace gon::cli {
 
-int ScriptCommand(ScriptSyntax syntax, int digits, std::ostream& out, std::ostream& err) {
-  const std::string text = ExportScript(BuildCalculationScript(), syntax, digits);
+std::vector<std::string> ChainScript(const Construction& construction) {
+  if (construction.prime == kOwnPrime && construction.vertex == kVertex) return BuildCalculationScript();
+  return BuildCalculationScript(construction.prime, construction.vertex);
+}
+
+int ScriptCommand(const Construction& construction, ScriptSyntax syntax, int digits, std::ostream& out,
+                  std::ostream& err) {
+  const std::string text = ExportScript(ChainScript(construction), syntax, digits);
   // A closed or full standard output must not pass for a printed script.
   return WriteAll(out, text, err) ? kExitOk : kExitFailure;
 }

@@ -339,7 +339,7 @@ TEST(CliHostile, OutputsThatRefuseData) {
   std::string values;
   for (int i = 0; i < 50'000; ++i) values += "3FFF8000000000000000\n";
   WriteFile(dir.File("values"), values);
-  const std::vector<std::vector<std::string>> commands = {{"script"}, {"run"}, {"format"}};
+  const std::vector<std::vector<std::string>> commands = {{"script"}, {"run"}, {"chain"}, {"polygon"}, {"format"}};
   for (const auto& args : commands) {
     for (const char* where : {"closed", "full", "broken pipe"}) {
       SCOPED_TRACE(args[0] + " to " + where);

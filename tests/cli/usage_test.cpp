@@ -15,11 +15,14 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string mark = "C is one ASCII character other than a digit, '+', '-', 'E' or a control character";
-  const std::string commands = "the commands are script, run, chain, format";
+  const std::string commands = "the commands are script, run, chain, polygon, format";
   // The synopsis lines: of all commands (the first is that of script) or of one.
-  const std::string script = "usage: gon65537-cli script [--syntax S] [--digits D]";
+  const std::string script = "usage: gon65537-cli script [--prime P] [--vertex K] [--syntax S] [--digits D]";
   const std::string run = "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]";
-  const std::string chain = "usage: gon65537-cli chain [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]";
+  const std::string chain =
+      "usage: gon65537-cli chain [--prime P] [--vertex K] [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]";
+  const std::string polygon = "usage: gon65537-cli polygon [--prime P]";
+  const std::string primes = "P is one of 3, 5, 17, 257, 65537";
   const std::string format = "usage: gon65537-cli format [--bits] [--decimal-mark C]";
   const std::string bits = "BITS is an integer from 16 to 65536";
   const struct {
@@ -34,7 +37,7 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
        script},
       {{"run", "--bogus"}, "gon65537-cli: unknown option '--bogus' for 'run'; its options are --bits, --decimal-mark C",
        run},
-      {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; its options are --syntax S, --digits D",
+      {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; its options are --prime P, --vertex K, --syntax S, --digits D",
        script},
       {{"run", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'run'",
        run},
@@ -77,6 +80,22 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
       {{"chain", "--bits", "--precision", "64"},
        "gon65537-cli: --bits and --precision do not go together: the bits are those of the 80-bit values", chain},
       {{"chain", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'chain'", chain},
+      {{"script", "--prime", "7"}, "gon65537-cli: invalid value '7' for --prime: " + primes, script},
+      {{"chain", "--prime", "65536"}, "gon65537-cli: invalid value '65536' for --prime: " + primes, chain},
+      {{"polygon", "--prime", "0x11"}, "gon65537-cli: invalid value '0x11' for --prime: " + primes, polygon},
+      {{"polygon", "--prime"}, "gon65537-cli: option --prime needs a value: " + primes, polygon},
+      {{"script", "--prime", "17", "--vertex", "17"},
+       "gon65537-cli: invalid value '17' for --vertex: K is an integer from 1 to P - 1 = 16 for P = 17", script},
+      {{"chain", "--vertex", "0"},
+       "gon65537-cli: invalid value '0' for --vertex: K is an integer from 1 to P - 1 = 65536 for P = 65537", chain},
+      {{"chain", "--vertex", "99999999999999999999", "--prime", "3"},
+       "gon65537-cli: invalid value '99999999999999999999' for --vertex: K is an integer from 1 to P - 1 = 2 for P = 3",
+       chain},
+      {{"chain", "--vertex", "3", "-"},
+       "gon65537-cli: --vertex is for the built-in chains; the chain in FILE names its vertex in its line \"xK = aT/2\"",
+       chain},
+      {{"polygon", "--vertex", "3"}, "gon65537-cli: unknown option '--vertex' for 'polygon'; its options are --prime P",
+       polygon},
       {{"run", "--precision", "64"},
        "gon65537-cli: unknown option '--precision' for 'run'; its options are --bits, --decimal-mark C", run},
   };
@@ -96,7 +115,7 @@ TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
     const Outcome o = Start(Invocation(args));
     EXPECT_TRUE(o.Exited(0)) << Describe(o);
     EXPECT_EQ(o.err, "");
-    for (const char* command : {"script", "run", "chain", "format"}) {
+    for (const char* command : {"script", "run", "chain", "polygon", "format"}) {
       EXPECT_NE(o.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
       bool example = false;
       for (std::size_t at = o.out.find("example: "); at != std::string::npos; at = o.out.find("example: ", at + 1)) {
