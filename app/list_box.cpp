@@ -31,7 +31,7 @@ TListItems::TListItems(QObject* parent)
 
 const std::string& TListItems::Line(int position) const {
   if (position < 0 || position >= Count()) {
-    throw EStringListError("List index out of bounds (" + std::to_string(position) + ")");
+    ThrowListIndexOutOfBounds(position);
   }
   return lines_[static_cast<std::size_t>(position)];
 }

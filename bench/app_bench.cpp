@@ -16,20 +16,9 @@
 #include "calculation_script.hpp"
 #include "evaluator.hpp"
 #include "form1.hpp"
+#include "line_vectors.hpp"
 
 namespace {
-
-struct VectorSource : gon::LineSource {
-  const std::vector<std::string>& lines;
-  explicit VectorSource(const std::vector<std::string>& l) : lines(l) {}
-  std::string Line(int position) override { return lines.at(static_cast<std::size_t>(position)); }
-};
-
-struct VectorSink : gon::LineSink {
-  std::vector<std::string> lines;
-  void Clear() override { lines.clear(); }
-  void Append(const std::string& line, gon::Extended) override { lines.push_back(line); }
-};
 
 void BM_BuildScript(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gon::BuildCalculationScript());
@@ -49,8 +38,8 @@ BENCHMARK(BM_ScriptToShownWindow)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateIntoVector(benchmark::State& state) {
   const auto script = gon::BuildCalculationScript();
-  VectorSource source(script);
-  VectorSink sink;
+  gon::VectorLineSource source(script);
+  gon::VectorLineSink sink;
   for (auto _ : state) {
     gon::Evaluate(source, sink);
     benchmark::DoNotOptimize(sink.lines.data());

@@ -11,6 +11,7 @@
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
 #include "evaluator.hpp"
+#include "line_vectors.hpp"
 
 namespace {
 
@@ -19,28 +20,9 @@ const std::vector<std::string>& Script() {
   return script;
 }
 
-class Source final : public gon::LineSource {
- public:
-  std::string Line(int position) override { return Script()[static_cast<std::size_t>(position)]; }
-};
-
-class Sink final : public gon::LineSink {
- public:
-  void Clear() override {
-    lines.clear();
-    shown.clear();
-  }
-  void Append(const std::string& line, gon::Extended value) override {
-    lines.push_back(line);
-    shown.push_back(value);
-  }
-  std::vector<std::string> lines;
-  std::vector<gon::Extended> shown;
-};
-
 void BM_Evaluate(benchmark::State& state) {
-  Source source;
-  Sink sink;
+  gon::VectorLineSource source(Script());
+  gon::VectorLineSink sink;
   for (auto _ : state) {
     gon::Evaluate(source, sink);
     benchmark::DoNotOptimize(sink.lines.data());
@@ -51,18 +33,6 @@ BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
 
 // The chain evaluator on the same script, its sink doing the same work as the one above: the
 // result line's text and the value kept.
-class ChainReader final : public gon::LineReader {
- public:
-  bool Next(std::string& line) override {
-    if (next_ == Script().size()) return false;
-    line = Script()[next_++];
-    return true;
-  }
-
- private:
-  std::size_t next_ = 0;
-};
-
 class ChainSink final : public gon::ChainSink {
  public:
   void Result(std::int32_t node, const gon::ChainValue& value) override {
@@ -81,7 +51,7 @@ class ChainSink final : public gon::ChainSink {
 void BM_Chain(benchmark::State& state) {
   ChainSink sink;
   for (auto _ : state) {
-    ChainReader reader;
+    gon::VectorLineReader reader(Script());
     sink.lines.clear();
     sink.shown.clear();
     gon::EvaluateChain(reader, sink, {.bits = static_cast<int>(state.range(0))});

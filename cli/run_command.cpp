@@ -2,7 +2,6 @@
 #include <new>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "calculation_script.hpp"
@@ -10,27 +9,10 @@
 #include "evaluator.hpp"
 #include "failures.hpp"
 #include "io.hpp"
+#include "line_vectors.hpp"
 
 namespace gon::cli {
 namespace {
-
-std::string ListIndexMessage(int position) { return "List index out of bounds (" + std::to_string(position) + ")"; }
-
-// The built-in script, held whole. Each position is read once, so its line is handed over
-// rather than copied.
-class VectorSource final : public LineSource {
- public:
-  explicit VectorSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::string Line(int position) override {
-    if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) {
-      throw EStringListError(ListIndexMessage(position));
-    }
-    return std::move(lines_[static_cast<std::size_t>(position)]);
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // Lines of a file read forward only: the evaluator asks for ascending positions, so only
 // the line asked for is kept, lines before it are skipped unstored, and nothing after the
@@ -41,11 +23,11 @@ class StreamSource final : public LineSource {
 
   std::string Line(int position) override {
     // Forward only; the evaluator never goes back.
-    if (position < next_) throw EStringListError(ListIndexMessage(position));
+    if (position < next_) ThrowListIndexOutOfBounds(position);
     std::string line;
     for (; next_ <= position; ++next_) {
       if (reader_.Next(next_ == position ? &line : nullptr) == LineReader::Status::kEnd) {
-        throw EStringListError(ListIndexMessage(position));
+        ThrowListIndexOutOfBounds(position);
       }
     }
     return line;
@@ -101,7 +83,7 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
 
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
   if (file.empty()) {
-    VectorSource source(BuildCalculationScript());
+    VectorLineSource source(BuildCalculationScript());
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {

@@ -1,7 +1,7 @@
 #pragma once
 // The chain evaluator: evaluates a script of any length in the line grammar of the calculation
 // script, for the period tree of any Fermat prime, in the program's 80-bit extended arithmetic
-// or with MPFR at any precision.
+// or with MPFR at any precision. The script comes from a LineReader (evaluator.hpp).
 //
 // What it reads: every line from position 5 to the end of the script (positions 0 to 4 are
 // skipped unread), each by the same rules as the program's evaluator (gon::Evaluate): a line
@@ -34,17 +34,10 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "evaluator.hpp"
 #include "extended.hpp"
 
 namespace gon {
-
-// The script, line by line, front to back: a file or standard input is streamed.
-class LineReader {
- public:
-  virtual ~LineReader() = default;
-  // Sets `line` to the next line, without its terminator; false at the end of the script.
-  virtual bool Next(std::string& line) = 0;
-};
 
 // A value of the chain as the sink sees it; valid only during the sink call.
 class ChainValue {

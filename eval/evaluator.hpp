@@ -17,6 +17,15 @@ class LineSource {
   virtual std::string Line(int position) = 0;
 };
 
+// Lines front to back, for the evaluators that read a script to its end: a file or standard
+// input is streamed.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Sets `line` to the next line, without its terminator; false at the end of the script.
+  virtual bool Next(std::string& line) = 0;
+};
+
 // Where result lines go. Append may throw (EOutOfResources for a list that refuses a line).
 class LineSink {
  public:

@@ -11,6 +11,10 @@ std::string DisplayedMessage(const std::string& message) {
   return message;
 }
 
+void ThrowListIndexOutOfBounds(long long position) {
+  throw EStringListError("List index out of bounds (" + std::to_string(position) + ")");
+}
+
 void ThrowOnArithmeticFault(unsigned flags) {
   if ((flags & kFlagInvalid) != 0) throw EInvalidOp("Invalid floating point operation");
   if ((flags & kFlagOverflow) != 0) throw EOverflow("Floating point overflow");

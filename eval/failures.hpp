@@ -33,6 +33,9 @@ GON_FAILURE(EScriptError);      // a line the evaluator cannot go on with; names
 // as an unsigned 8-bit code, is above that of ".".
 std::string DisplayedMessage(const std::string& message);
 
+// Throws EStringListError("List index out of bounds (<position>)"): a line list read past its end.
+[[noreturn]] void ThrowListIndexOutOfBounds(long long position);
+
 // Throws the failure that ends an evaluation after an arithmetic fault, given the flags of
 // the extended operations (extended.hpp): an invalid operation gives EInvalidOp, an overflow
 // EOverflow. Any other flags (inexact, underflow) are silent and it returns.

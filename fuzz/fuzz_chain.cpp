@@ -11,29 +11,16 @@
 #include <exception>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "chain_evaluator.hpp"
 #include "failures.hpp"
 #include "fuzz_support.hpp"
+#include "line_vectors.hpp"
 #include "mpfr_number.hpp"
 
 namespace {
-
-class Reader final : public gon::LineReader {
- public:
-  explicit Reader(const std::vector<std::string>& lines) : lines_(lines) {}
-  bool Next(std::string& line) override {
-    if (position_ >= 5 + lines_.size()) return false;
-    line = position_ < 5 ? std::string() : lines_[position_ - 5];
-    ++position_;
-    return true;
-  }
-
- private:
-  const std::vector<std::string>& lines_;
-  std::size_t position_ = 0;
-};
 
 class Sink final : public gon::ChainSink {
  public:
@@ -74,7 +61,7 @@ struct Outcome {
 };
 
 Outcome Run(const std::vector<std::string>& lines, const gon::ChainOptions& options) {
-  Reader reader(lines);
+  gon::VectorLineReader reader(lines);
   Sink sink;
   Outcome out;
   try {
@@ -98,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr int kBits[] = {0, 16, 113, 400};
   const std::int32_t prime = kPrimes[data[0] % 5];
   const int bits = kBits[(data[0] / 5) % 4];
-  const std::vector<std::string> lines = gon::fuzz::SplitLines({reinterpret_cast<const char*>(data + 1), size - 1});
+  std::vector<std::string> lines(5);  // positions 0 to 4, not read
+  for (std::string& line : gon::fuzz::SplitLines({reinterpret_cast<const char*>(data + 1), size - 1})) {
+    lines.push_back(std::move(line));
+  }
 
   const Outcome extended = Run(lines, {.prime = prime});
   const Outcome mpfr64 = Run(lines, {.prime = prime, .bits = 64, .extendedRange = true});

@@ -18,24 +18,11 @@
 #include "failures.hpp"
 #include "fuzz_support.hpp"
 #include "large_block_cache.hpp"
+#include "line_vectors.hpp"
 #include "memfd_input.hpp"
 #include "number_text.hpp"
 
 namespace {
-
-class Source final : public gon::LineSource {
- public:
-  explicit Source(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::string Line(int position) override {
-    if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) {
-      throw gon::EStringListError("List index out of bounds (" + std::to_string(position) + ")");
-    }
-    return lines_[static_cast<std::size_t>(position)];
-  }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 class Sink final : public gon::LineSink {
  public:
@@ -72,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gon::SetDecimalMark('.');
   const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  Source source(gon::fuzz::SplitLines(script));
+  gon::VectorLineSource source(gon::fuzz::SplitLines(script));
   Sink sink(bits);
   int expectedStatus = gon::cli::kExitOk;
   std::string expectedMessage;

@@ -16,6 +16,7 @@
 #include "failures.hpp"
 #include "fuzz_support.hpp"
 #include "large_block_cache.hpp"
+#include "line_vectors.hpp"
 #include "number_text.hpp"
 #include "reference_evaluator.hpp"
 
@@ -23,41 +24,28 @@ namespace {
 
 constexpr int kFirst = 5;
 
-class Source final : public gon::LineSource {
+// Records the last position read.
+class Source final : public gon::VectorLineSource {
  public:
-  explicit Source(const std::vector<std::string>& lines) : lines_(lines) {}
+  explicit Source(const std::vector<std::string>& lines) : VectorLineSource(lines, kFirst) {}
   std::string Line(int position) override {
-    if (position < kFirst) return {};
-    const auto i = static_cast<std::size_t>(position - kFirst);
-    if (i >= lines_.size()) {
-      throw gon::EStringListError("List index out of bounds (" + std::to_string(position) + ")");
-    }
+    std::string line = VectorLineSource::Line(position);
     last_ = position;
-    return lines_[i];
+    return line;
   }
   int last_ = -1;
-
- private:
-  const std::vector<std::string>& lines_;
 };
 
-class Sink final : public gon::LineSink {
+class Sink final : public gon::VectorLineSink {
  public:
-  void Clear() override {
-    lines_.clear();
-    shown_.clear();
-  }
   void Append(const std::string& line, gon::Extended shown) override {
     // Each line ends in the text of the value it carries.
     const std::string text = gon::FormatValue(shown, '.');
     if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) {
       gon::fuzz::Finding("line '" + line + "' does not end in the text of its value '" + text + "'");
     }
-    lines_.push_back(line);
-    shown_.push_back(shown);
+    VectorLineSink::Append(line, shown);
   }
-  std::vector<std::string> lines_;
-  std::vector<gon::Extended> shown_;
 };
 
 }  // namespace
@@ -83,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A completed evaluation read every position to the last and closed with the coordinate.
   if (completed) {
     if (source.last_ != 6087) gon::fuzz::Finding("completed after position " + std::to_string(source.last_));
-    if (sink.lines_.empty() || sink.lines_.back().rfind("x-Koordinate P8192 = ", 0) != 0) {
+    if (sink.lines.empty() || sink.lines.back().rfind("x-Koordinate P8192 = ", 0) != 0) {
       gon::fuzz::Finding("completed without the x-coordinate line");
     }
   }
@@ -98,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (failure != "EScriptError" && message != expected.message) {
     gon::fuzz::Finding("message '" + message + "', expected '" + expected.message + "'");
   }
-  if (sink.lines_ != expected.lines || sink.shown_ != expected.shown) {
-    gon::fuzz::Finding("result lines differ from the step-by-step evaluator's (" + std::to_string(sink.lines_.size()) +
+  if (sink.lines != expected.lines || sink.shown != expected.shown) {
+    gon::fuzz::Finding("result lines differ from the step-by-step evaluator's (" + std::to_string(sink.lines.size()) +
                        " against " + std::to_string(expected.lines.size()) + ")");
   }
   return 0;

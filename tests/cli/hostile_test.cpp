@@ -27,6 +27,7 @@
 #include "chain_reference.hpp"
 #include "cli_process.hpp"
 #include "evaluator.hpp"
+#include "line_vectors.hpp"
 #include "failures.hpp"
 #include "number_text.hpp"
 
@@ -53,25 +54,17 @@ struct Expected {
 };
 
 Expected Evaluated(std::string_view bytes) {
-  class Source : public gon::LineSource {
-   public:
-    std::string Line(int position) override {
-      if (static_cast<std::size_t>(position) >= lines.size()) {
-        throw gon::EStringListError("List index out of bounds (" + std::to_string(position) + ")");
-      }
-      return lines[static_cast<std::size_t>(position)];
-    }
-    std::vector<std::string> lines;
-  } source;
+  std::vector<std::string> lines;
   // Lines after position 6087 are never read.
-  while (!bytes.empty() && source.lines.size() <= 6087) {
+  while (!bytes.empty() && lines.size() <= 6087) {
     const std::size_t nl = bytes.find('\n');
     std::string_view line = bytes.substr(0, nl);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    source.lines.emplace_back(line);
+    lines.emplace_back(line);
     if (nl == std::string_view::npos) break;
     bytes.remove_prefix(nl + 1);
   }
+  gon::VectorLineSource source(std::move(lines));
   class Sink : public gon::LineSink {
    public:
     void Clear() override { text.clear(); }

@@ -20,6 +20,7 @@
 #include "calculation_script.hpp"
 #include "cli_process.hpp"
 #include "evaluator.hpp"
+#include "line_vectors.hpp"
 #include "number_text.hpp"
 
 namespace {
@@ -52,11 +53,7 @@ struct Expected {
 
 const Expected& BuiltResults() {
   static const Expected expected = [] {
-    class Source : public gon::LineSource {
-     public:
-      std::string Line(int position) override { return script[static_cast<std::size_t>(position)]; }
-      std::vector<std::string> script = gon::BuildCalculationScript();
-    } source;
+    gon::VectorLineSource source(gon::BuildCalculationScript());
     class Sink : public gon::LineSink {
      public:
       void Clear() override { e = {}; }

@@ -13,27 +13,13 @@
 #include "evaluator.hpp"
 #include "extended.hpp"
 #include "failures.hpp"
+#include "line_vectors.hpp"
 #include "mpfr_number.hpp"
 #include "number_text.hpp"
 #include "script_fixture.hpp"
 
 namespace gon {
 namespace {
-
-// Lines from the front of a vector.
-class VectorReader final : public LineReader {
- public:
-  explicit VectorReader(const std::vector<std::string>& lines) : lines_(lines) {}
-  bool Next(std::string& line) override {
-    if (next_ == lines_.size()) return false;
-    line = lines_[next_++];
-    return true;
-  }
-
- private:
-  const std::vector<std::string>& lines_;
-  std::size_t next_ = 0;
-};
 
 // Keeps every line with the mark "." and every value's extended bits, when it has them.
 class ChainRecorder final : public ChainSink {
@@ -66,7 +52,7 @@ struct Outcome {
 };
 
 Outcome Chain(const std::vector<std::string>& script, const ChainOptions& options) {
-  VectorReader reader(script);
+  VectorLineReader reader(script);
   ChainRecorder sink;
   Outcome out;
   try {
@@ -194,7 +180,7 @@ TEST(ChainEvaluator, ValuesCarryTheirPrecisionExactly) {
     MpfrNumber x{300};
     mpfr_prec_t precision = 0;
   } sink;
-  VectorReader reader(script);
+  VectorLineReader reader(script);
   EvaluateChain(reader, sink, {.bits = 300});
   MpfrNumber expected(300);
   mpfr_sqrt_ui(expected.get(), 65537, MPFR_RNDN);

@@ -1,46 +1,32 @@
 #pragma once
-// Small scripts for the evaluator tests: a line source over a vector and a sink that keeps
-// what it is given.
+// Small scripts for the evaluator tests: the core's line source and sink over vectors, which
+// also count what the evaluator asks of them.
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "evaluator.hpp"
-#include "failures.hpp"
+#include "line_vectors.hpp"
 
 namespace gon::test {
 
 // Lines by position, as a list box gives them; remembers the positions asked for.
-class VectorSource : public LineSource {
+class VectorSource : public VectorLineSource {
  public:
-  explicit VectorSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit VectorSource(std::vector<std::string> lines) : VectorLineSource(std::move(lines)) {}
   std::string Line(int position) override {
     read.push_back(position);
-    if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) {
-      throw EStringListError("List index out of bounds (" + std::to_string(position) + ")");
-    }
-    return lines_[static_cast<std::size_t>(position)];
+    return VectorLineSource::Line(position);
   }
   std::vector<int> read;
-
- private:
-  std::vector<std::string> lines_;
 };
 
-class RecordingSink : public LineSink {
+class RecordingSink : public VectorLineSink {
  public:
   void Clear() override {
-    lines.clear();
-    shown.clear();
+    VectorLineSink::Clear();
     ++clears;
   }
-  void Append(const std::string& line, Extended value) override {
-    lines.push_back(line);
-    shown.push_back(value);
-  }
-  std::vector<std::string> lines;
-  std::vector<Extended> shown;
   int clears = 0;
 };
 

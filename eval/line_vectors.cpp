@@ -1,0 +1,38 @@
+#include "line_vectors.hpp"
+
+#include <utility>
+
+#include "failures.hpp"
+
+namespace gon {
+
+VectorLineSource::VectorLineSource(std::vector<std::string> lines, int first)
+    : lines_(std::move(lines)), first_(first) {}
+
+std::string VectorLineSource::Line(int position) {
+  if (position < first_) {
+    if (position < 0) ThrowListIndexOutOfBounds(position);
+    return {};
+  }
+  const auto i = static_cast<std::size_t>(position - first_);
+  if (i >= lines_.size()) ThrowListIndexOutOfBounds(position);
+  return lines_[i];
+}
+
+void VectorLineSink::Clear() {
+  lines.clear();
+  shown.clear();
+}
+
+void VectorLineSink::Append(const std::string& line, Extended value) {
+  lines.push_back(line);
+  shown.push_back(value);
+}
+
+bool VectorLineReader::Next(std::string& line) {
+  if (next_ == lines_.size()) return false;
+  line = lines_[next_++];
+  return true;
+}
+
+}  // namespace gon

@@ -1,0 +1,46 @@
+#pragma once
+// Scripts and result lists held in vectors: the line source, sink and reader that the
+// companion, the tests, the benchmarks and the fuzz targets share.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "evaluator.hpp"
+#include "extended.hpp"
+
+namespace gon {
+
+// Lines by position from a vector: line i at position `first` + i. Positions before `first`
+// read as empty lines; positions past the last line throw EStringListError as a list does.
+class VectorLineSource : public LineSource {
+ public:
+  explicit VectorLineSource(std::vector<std::string> lines, int first = 0);
+  std::string Line(int position) override;
+
+ private:
+  std::vector<std::string> lines_;
+  int first_;
+};
+
+// The result list in memory: each line with the value it shows.
+class VectorLineSink : public LineSink {
+ public:
+  void Clear() override;
+  void Append(const std::string& line, Extended shown) override;
+
+  std::vector<std::string> lines;
+  std::vector<Extended> shown;
+};
+
+// The lines of a vector front to back; the vector must outlive the reader.
+class VectorLineReader final : public LineReader {
+ public:
+  explicit VectorLineReader(const std::vector<std::string>& lines) : lines_(lines) {}
+  bool Next(std::string& line) override;
+
+ private:
+  const std::vector<std::string>& lines_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace gon
