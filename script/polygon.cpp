@@ -51,7 +51,12 @@ PeriodTree::PeriodTree(const ProductTables& tables, mpfr_prec_t bits) : bits_(bi
     for (const Term& t : terms) {
       mpfr_srcptr a = values_[static_cast<std::size_t>(t.node)].get();
       const unsigned long magnitude = static_cast<unsigned long>(t.coefficient > 0 ? t.coefficient : -t.coefficient);
-      if (magnitude != 1) {
+      // Most coefficients are 1 or 2 (93 % for 65537): those products are exact and need no
+      // multiplication.
+      if (magnitude == 2) {
+        mpfr_mul_2ui(term.get(), a, 1, MPFR_RNDN);
+        a = term.get();
+      } else if (magnitude != 1) {
         mpfr_mul_ui(term.get(), a, magnitude, MPFR_RNDN);
         a = term.get();
       }
