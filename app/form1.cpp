@@ -199,10 +199,9 @@ void TForm1::FitClientArea(const QSize& available) {
 }
 
 void TForm1::AnnounceResults() {
+  // Qt reports the description as changed on every call, also with the same text as after the
+  // last press, so a screen reader hears of every refill.
   ListBox2->setAccessibleDescription(QStringLiteral("%1 Zeilen berechnet").arg(ListBox2->Items().Count()));
-  // Sent on every press, also when the text is the same as after the last one.
-  QAccessibleEvent refilled(ListBox2, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&refilled);
 }
 
 void TForm1::Button1Click(QObject*) {

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth xdotool openbox x11-utils imagemagick
+  # the accessibility check: a session bus, the at-spi registry and its Python client
+  dbus at-spi2-core python3-pyatspi
   clang libclang-rt-dev locales
   # JSON for the companion; the systems that run the exported scripts in the tests
   nlohmann-json3-dev pari-gp python3-mpmath

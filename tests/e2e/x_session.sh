@@ -2,6 +2,8 @@
 #   x_session_start [WIDTH HEIGHT [DPI]]   starts Xvfb (1280 x 1024 by default; the server
 #       picks a free display number) and openbox, waits until the window manager is ready and
 #       exports DISPLAY. Returns non-zero, with the reason on standard error, if either fails.
+#   x_session_set_dpi DPI   sets Xft.dpi, the resolution that desktops hand to programs started
+#       from now on (Qt reads it at start).
 #   x_session_stop   ends both; a new session may be started afterwards.
 x_session_pids=()
 
@@ -34,6 +36,11 @@ x_session_start() {
   x_session_pids+=($!)
   x_session_wait 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { echo "openbox did not start" >&2; return 1; }
+}
+
+x_session_set_dpi() {
+  xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$1
+"
 }
 
 x_session_stop() {

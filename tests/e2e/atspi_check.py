@@ -1,0 +1,100 @@
+"""What a screen reader sees of gon65537 over at-spi: the frame, the names of both lists, the
+label of the result list, and the button's Press action filling the result list with 2029
+lines, announced again on a second press. Exits 0 when all holds, 1 with the reason otherwise."""
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+CAPTION = "65537-Eck Berechnung"
+
+
+def fail(reason):
+    print("FAIL: " + reason, file=sys.stderr)
+    sys.exit(1)
+
+
+def find(root, match, depth=0):
+    if root is None or depth > 8:
+        return None
+    if match(root):
+        return root
+    for i in range(root.childCount):
+        # The lists' rows are not searched: thousands of them.
+        if root.getRoleName() == "list":
+            break
+        found = find(root.getChildAtIndex(i), match, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def frame_of_program(timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None:
+                continue
+            for window in app:
+                if window is not None and window.name == CAPTION:
+                    return window
+        time.sleep(0.2)
+    fail("no window '%s' on the accessibility bus" % CAPTION)
+
+
+def run_loop(seconds):
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+
+
+frame = frame_of_program(20)
+if frame.getRole() != pyatspi.ROLE_FRAME:
+    fail("the window's role is %s, not frame" % frame.getRoleName())
+
+lists = []
+find(frame, lambda a: a.getRole() == pyatspi.ROLE_LIST and lists.append(a) and False)
+names = sorted(a.name for a in lists)
+if names != ["Berechnungsskript", "Hilfsgrößen a"]:
+    fail("list names %r" % names)
+script = next(a for a in lists if a.name == "Berechnungsskript")
+results = next(a for a in lists if a.name == "Hilfsgrößen a")
+print("lists: %r, script list has %d rows" % (names, script.childCount))
+if script.childCount != 6093:
+    fail("the script list has %d rows" % script.childCount)
+
+label = find(frame, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == "Hilfsgrößen a")
+if label is None:
+    fail("no label 'Hilfsgrößen a'")
+targets = [r.getTarget(i) for r in label.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABEL_FOR
+           for i in range(r.getNTargets())]
+if not any(t.name == "Hilfsgrößen a" and t.getRole() == pyatspi.ROLE_LIST for t in targets):
+    fail("the label is no label for the result list: %r" % [(t.name, t.getRoleName()) for t in targets])
+print("label 'Hilfsgrößen a' labels the result list")
+
+button = find(frame, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "Berechnung")
+if button is None:
+    fail("no button 'Berechnung'")
+action = button.queryAction()
+press = [i for i in range(action.nActions) if action.getName(i) == "Press"]
+if not press:
+    fail("the button has no Press action: %r" % [action.getName(i) for i in range(action.nActions)])
+print("button key binding: %r" % action.getKeyBinding(press[0]))
+
+announced = []
+pyatspi.Registry.registerEventListener(
+    lambda e: announced.append(e.source.name), "object:property-change:accessible-description")
+for attempt in (1, 2):
+    before = len(announced)
+    action.doAction(press[0])
+    end = time.monotonic() + 10
+    while results.childCount != 2029 and time.monotonic() < end:
+        run_loop(0.1)
+    run_loop(0.5)  # let the change signal arrive
+    if results.childCount != 2029:
+        fail("press %d: the result list has %d rows" % (attempt, results.childCount))
+    if "Hilfsgrößen a" not in announced[before:]:
+        fail("press %d: no description change of the result list was announced" % attempt)
+    print("press %d: %d rows, description '%s'" % (attempt, results.childCount, results.description))
+print("PASS")
