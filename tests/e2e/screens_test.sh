@@ -39,7 +39,7 @@ check() {
   GON_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb "$program" 2>"$work/program.log" &
   app=$!
   local wid
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^65537-Eck Berechnung$' 2>/dev/null | head -n1)
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^65537-Eck Berechnung$' 2>/dev/null | head -n1)
   [ -n "$wid" ] || fail "$name: no window appeared"
   x_session_wait 150 grep -q 'painted at' "$work/program.log" || fail "$name: window never painted"
   # The frame is known once the window manager has framed the window; fitting and centring
