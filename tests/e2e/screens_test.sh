@@ -40,7 +40,7 @@ check() {
   app=$!
   local wid
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^65537-Eck Berechnung$' 2>/dev/null | head -n1)
-  [ -n "$wid" ] || fail "$name: no window appeared"
+  [ -n "$wid" ] || fail "$name: no window appeared; the program said: $(cat "$work/program.log")"
   x_session_wait 150 grep -q 'painted at' "$work/program.log" || fail "$name: window never painted"
   # The frame is known once the window manager has framed the window; fitting and centring
   # follow it.
