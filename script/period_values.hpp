@@ -11,7 +11,7 @@ class ProductTables;
 class DoublePeriods {
  public:
   // Siblings closer than this are not told apart with certainty by the values below (their
-  // error is below 1e-12); no Fermat prime comes near it (the closest pair of 65537 differs by
+  // error is below 1e-11); no Fermat prime comes near it (the closest pair of 65537 differs by
   // 2.35e-6).
   static constexpr double kSmallestGap = 1e-9;
 

@@ -2,6 +2,7 @@
 // test from the definitions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "calculation_script.hpp"
 #include "period_tree.hpp"
+#include "period_values.hpp"
 #include "product_expression.hpp"
 #include "script_checks.hpp"
 
@@ -90,6 +92,41 @@ TEST(FermatPrimes, ProductExpressionsMultiplyTheChildren) {
       const long double product = v[static_cast<std::size_t>(FirstChild(s))] * v[static_cast<std::size_t>(SecondChild(s))];
       ASSERT_NEAR(static_cast<double>(sum), static_cast<double>(product), 1e-7) << "source " << s;
     }
+  }
+}
+
+// The signs come from double-precision period values: they must lie close to the periods and
+// tell every sibling pair of every tree apart with a wide margin. The closest pair of 65537 is
+// the known one, nodes 46079 and 62463 of level 15.
+TEST(FermatPrimes, DoubleValuesTellEverySiblingPairApart) {
+  struct Closest {
+    std::int32_t prime;
+    std::int32_t node;  // the first child of the closest pair
+    double gap;
+  };
+  const Closest closest[] = {{5, 1, 2.236}, {17, 10, 0.4952}, {257, 135, 0.009502}, {65537, 46079, 2.353e-6}};
+  for (const Closest& c : closest) {
+    SCOPED_TRACE(c.prime);
+    const ProductTables& tables = ProductTables::For(c.prime);
+    const DoublePeriods values(tables);
+    const std::vector<long double> v = test::ReferencePeriods(c.prime);
+    for (std::int32_t node = 0; node < tables.NodeCount(); ++node) {
+      ASSERT_NEAR(values(node), static_cast<double>(v[static_cast<std::size_t>(node)]), 1e-11) << node;
+    }
+    double smallest = 1e9;
+    std::int32_t at = -1;
+    for (std::int32_t s = 0; s <= tables.LastSourceNode(); ++s) {
+      const double gap = static_cast<double>(
+          std::abs(v[static_cast<std::size_t>(FirstChild(s))] - v[static_cast<std::size_t>(SecondChild(s))]));
+      if (gap < smallest) {
+        smallest = gap;
+        at = FirstChild(s);
+      }
+      ASSERT_EQ(values.Larger(FirstChild(s)), v[static_cast<std::size_t>(FirstChild(s))] > v[static_cast<std::size_t>(SecondChild(s))]);
+    }
+    EXPECT_EQ(at, c.node);
+    EXPECT_NEAR(smallest, c.gap, c.gap * 1e-3);
+    EXPECT_GT(smallest, 1000 * DoublePeriods::kSmallestGap);
   }
 }
 
