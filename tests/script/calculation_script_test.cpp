@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -158,10 +159,14 @@ TEST(CalculationScript, EvaluatesToTheVertexCoordinate) {
   }
   const double expected = std::cos(2.0 * std::numbers::pi * 8192.0 / 65537.0);
   EXPECT_NEAR(static_cast<double>(value.at(63487) / 2), expected, 1e-9);
-  // The program's evaluator rounds the same operations in the same order to 64-bit significands.
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15Lg", value.at(63487) / 2);
-  EXPECT_STREQ(text, "0.707115255192549");
+  // The program's evaluator rounds the same operations in the same order to 64-bit significands,
+  // so where long double is the x87 format (not the 128-bit one of s390x or aarch64) the text
+  // of the native result is the program's.
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15Lg", value.at(63487) / 2);
+    EXPECT_STREQ(text, "0.707115255192549");
+  }
 }
 
 TEST(CalculationScript, NeededNodesPerLevel) {

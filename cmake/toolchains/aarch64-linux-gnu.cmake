@@ -1,0 +1,7 @@
+# Cross build for aarch64-linux-gnu with Debian's cross compiler; tests run under qemu-user.
+# GoogleTest, MPFR and GMP for the target come from Debian's aarch64 packages, unpacked by
+# tools/setup-cross.sh into GON_CROSS_SYSROOT (no foreign-architecture install needed).
+set(GON_CROSS_TRIPLET aarch64-linux-gnu)
+set(GON_CROSS_MULTIARCH aarch64-linux-gnu)
+set(GON_CROSS_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
