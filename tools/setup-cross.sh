@@ -56,31 +56,51 @@ if [ ${#missing[@]} -ne 0 ]; then
   as_root apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Unpacks the target packages once per version: the stamp holds the versions unpacked.
+# Unpacks the target packages once per version (the stamp holds the versions unpacked). The
+# header-only libraries (architecture "all") go into every sysroot, the Windows one included.
 root=build/cross/sysroot
-candidates=$(apt-cache policy $(for a in "${architectures[@]}"; do printf '%s:'"$a"' ' "${target_packages[@]}"; done))
-for a in "${architectures[@]}"; do
-  multiarch=${multiarch_of[$a]}
+common_packages=(libcli11-dev nlohmann-json3-dev)
+targets=(x86_64-w64-mingw32 "${architectures[@]}")
+queries=("${common_packages[@]}")
+for a in "${architectures[@]}"; do queries+=($(printf '%s:'"$a"' ' "${target_packages[@]}")); done
+candidates=$(apt-cache policy "${queries[@]}")
+candidate() {  # package[:arch] -> "package[:arch] version", or nothing
+  awk -v q="$1:" '$0 == q { found = 1; next } found && /Candidate:/ { print $0 " " q; exit }' \
+    <<<"$candidates" | awk '{ print $3, $2 }'
+}
+for t in "${targets[@]}"; do
+  if [ "$t" = x86_64-w64-mingw32 ]; then
+    multiarch=$t
+    wanted=("${common_packages[@]}")
+  else
+    multiarch=${multiarch_of[$t]}
+    wanted=("${common_packages[@]}" $(printf '%s:'"$t"' ' "${target_packages[@]}"))
+  fi
   dest=$root/$multiarch
-  want=$(awk -v a=":$a:" '$0 ~ "^[^ ].*" a "$" { sub(":.*", ""); p = $0 }
-                          /Candidate:/ && p { print p "=" $2; p = "" }' <<<"$candidates")
+  want=$(for p in "${wanted[@]}"; do candidate "$p"; done)
+  if [ "$(wc -l <<<"$want")" -ne ${#wanted[@]} ] || grep -q ' (none)$' <<<"$want"; then
+    echo "Not every package has a candidate for $t: ${wanted[*]} -> $want" >&2
+    exit 1
+  fi
   if [ -f "$dest/.stamp" ] && [ "$(cat "$dest/.stamp")" = "$want" ]; then
     continue
   fi
-  if grep -q '=(none)' <<<"$want"; then
-    echo "No candidate among: $want (architecture $a)" >&2
-    exit 1
-  fi
-  rm -rf "$dest" "$root/debs-$a"
-  mkdir -p "$dest" "$root/debs-$a"
-  (cd "$root/debs-$a" && apt-get download -q $(printf '%s:'"$a"' ' "${target_packages[@]}"))
-  for deb in "$root/debs-$a"/*.deb; do dpkg-deb -x "$deb" "$dest"; done
+  rm -rf "$dest" "$root/debs-$t"
+  mkdir -p "$dest" "$root/debs-$t"
+  (cd "$root/debs-$t" && apt-get download -q "${wanted[@]}" 2>&1 | grep -v '^W: Download is performed unsandboxed') || true
+  for p in "${wanted[@]}"; do
+    deb=$(ls "$root/debs-$t/${p%%:*}"_*.deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || { echo "apt-get download gave no package $p" >&2; exit 1; }
+    dpkg-deb -x "$deb" "$dest"
+  done
   # Only the static libraries: the shared ones are in packages we do not unpack, and a
   # dangling libfoo.so would hide libfoo.a from the linker.
   find "$dest" -name '*.so' -delete
-  for lib in libgtest.a libmpfr.a libgmp.a; do
-    [ -f "$dest/usr/lib/$multiarch/$lib" ] || { echo "$lib missing in $dest" >&2; exit 1; }
-  done
-  rm -rf "$root/debs-$a"
+  if [ "$t" != x86_64-w64-mingw32 ]; then
+    for lib in libgtest.a libmpfr.a libgmp.a; do
+      [ -f "$dest/usr/lib/$multiarch/$lib" ] || { echo "$lib missing in $dest" >&2; exit 1; }
+    done
+  fi
+  rm -rf "$root/debs-$t"
   printf '%s\n' "$want" >"$dest/.stamp"
 done

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, testing and packaging need, when any
-# is missing.
+# is missing. With --cross also what the cross-platform tests need (tools/setup-cross.sh).
 set -euo pipefail
+cross=
+case ${1:-} in
+  --cross) cross=1 ;;
+  '') ;;
+  *) echo "usage: $0 [--cross]" >&2; exit 2 ;;
+esac
 
 packages=(
   cmake ninja-build g++ pkg-config libcli11-dev
@@ -59,3 +65,7 @@ install_missing "${packages[@]}"
 # is not Debian's default version (which libclang-rt-dev follows), add the matching one.
 clang_major=$(clang -dumpversion | cut -d. -f1)
 install_missing "libclang-rt-${clang_major}-dev"
+
+if [ -n "$cross" ]; then
+  bash "$(dirname "$0")/setup-cross.sh"
+fi
