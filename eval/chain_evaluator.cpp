@@ -68,25 +68,6 @@ void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode) 
   if (haveX) results.Coordinate(vertex, ChainValue(x));
 }
 
-// The exponent range of the extended format for MPFR, for the time of one evaluation: largest
-// (2 - 2^-63) 2^16383 = 0.1...1 x 2^16384, smallest denormal 2^-16445 = 0.1 x 2^-16444.
-class ExtendedExponentRange {
- public:
-  ExtendedExponentRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-    mpfr_set_emin(-16444);
-    mpfr_set_emax(16384);
-  }
-  ~ExtendedExponentRange() {
-    mpfr_set_emin(emin_);
-    mpfr_set_emax(emax_);
-  }
-  ExtendedExponentRange(const ExtendedExponentRange&) = delete;
-  ExtendedExponentRange& operator=(const ExtendedExponentRange&) = delete;
-
- private:
-  mpfr_exp_t emin_, emax_;
-};
-
 // The scanner's machine with MPFR at a fixed precision. Only the nodes that root lines write
 // hold a number (besides node 0); the others read as +0.
 class MpfrMachine {

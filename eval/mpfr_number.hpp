@@ -43,6 +43,27 @@ class MpfrNumber {
   mpfr_t x_;
 };
 
+// MPFR's exponent range set to that of the extended format while the object lives (then put
+// back): largest (2 - 2^-63) 2^16383 = 0.1...1 x 2^16384, smallest denormal
+// 2^-16445 = 0.1 x 2^-16444. With mpfr_subnormalize after each operation, MPFR at 64 bits then
+// rounds as the extended arithmetic does, gradual underflow included.
+class ExtendedExponentRange {
+ public:
+  ExtendedExponentRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    mpfr_set_emin(-16444);
+    mpfr_set_emax(16384);
+  }
+  ~ExtendedExponentRange() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+  }
+  ExtendedExponentRange(const ExtendedExponentRange&) = delete;
+  ExtendedExponentRange& operator=(const ExtendedExponentRange&) = delete;
+
+ private:
+  mpfr_exp_t emin_, emax_;
+};
+
 // Sets x to the value of v, read as the extended arithmetic reads operands (an exponent field
 // of 0 counts as 1, the integer bit is taken as stored). Exact when x has at least 64 bits
 // and MPFR's exponent range is the default one; infinities and NaNs map to theirs.

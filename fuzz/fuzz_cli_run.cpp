@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.file = file.Path();
   request.precision = (data[0] & 2) != 0 ? 64 : 0;
   request.bits = bits && request.precision == 0;
-  const gon::clitest::ChainExpected chained = gon::clitest::Chained(script, request.precision, request.bits);
+  const gon::test::ChainExpected chained = gon::test::Chained(script, request.precision, request.bits);
   const int chainExpectedStatus = chained.lastErr.empty() ? gon::cli::kExitOk : gon::cli::kExitFailure;
   std::ostringstream chainOut;
   std::ostringstream chainErr;

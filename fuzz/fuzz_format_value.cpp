@@ -12,7 +12,7 @@
 #include "text_reference.hpp"  // the text tests' exact reference
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static gon::testing::TextReference reference;
+  static gon::test::TextReference reference;
   // Shorter inputs are padded with zero bytes, longer ones cut.
   std::uint8_t b[10] = {};
   std::memcpy(b, data, size < 10 ? size : 10);

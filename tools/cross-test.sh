@@ -100,7 +100,7 @@ for c in "${optional_cases[@]}"; do
   if has_command "$command" "$native"; then
     cases+=("$rest")
   else
-    echo "cross-test: the native companion has no '$command' command yet: not compared"
+    echo "cross-test: the native companion has no '$command' command yet: case ${rest%% *} not compared"
   fi
 done
 
@@ -214,8 +214,8 @@ for t in "${targets[@]}"; do
     echo "  unit tests under ${qemu[$t]}"
     if ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
          >"$work/$t-ctest.log" 2>&1; then
-      result_tests[$t]="ok ($(grep -Eo '[0-9]+ tests passed' "$work/$t-ctest.log" | head -n 1 | cut -d' ' -f1) passed)"
-      tail -n 3 "$work/$t-ctest.log"
+      result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) tests)"
+      grep -E 'tests passed|Total Test time' "$work/$t-ctest.log"
     else
       result_tests[$t]=FAILED
       grep -E 'tests passed|Failed|Timeout|Not Run' "$work/$t-ctest.log" >&2 || true

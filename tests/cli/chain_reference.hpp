@@ -9,7 +9,7 @@
 #include "chain_evaluator.hpp"
 #include "failures.hpp"
 
-namespace gon::clitest {
+namespace gon::test {
 
 struct ChainExpected {
   std::string out;
@@ -72,4 +72,4 @@ inline ChainExpected Chained(std::string_view script, int precision = 0, bool bi
   return e;
 }
 
-}  // namespace gon::clitest
+}  // namespace gon::test

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 const std::vector<std::string>& Script() {
   static const std::vector<std::string> script = gon::BuildCalculationScript();

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace gon::clitest {
+namespace gon::test {
 
 inline const std::string kCli = GON_CLI_PATH;
 
@@ -197,4 +197,4 @@ inline std::string LastLine(std::string_view text) {
   return std::string(nl == std::string_view::npos ? text : text.substr(nl + 1));
 }
 
-}  // namespace gon::clitest
+}  // namespace gon::test

@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 std::string ReadAll(int fd) {
   std::string s;

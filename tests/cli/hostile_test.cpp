@@ -26,6 +26,7 @@
 #include "calculation_script.hpp"
 #include "chain_reference.hpp"
 #include "cli_process.hpp"
+#include "sanitizers.hpp"
 #include "evaluator.hpp"
 #include "line_vectors.hpp"
 #include "failures.hpp"
@@ -33,7 +34,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 const std::vector<std::string>& Script() {
   static const std::vector<std::string> script = gon::BuildCalculationScript();
@@ -248,7 +249,7 @@ TEST(CliHostile, MemoryStaysBounded) {
   EXPECT_NE(longLine.err.find("line 2: line longer than"), std::string::npos) << longLine.err;
 
   // The sanitizer's bookkeeping makes the peaks noisy; its own checks stand in there.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !GON_TEST_SANITIZED
   EXPECT_LT(endless.maxRssKb - base.maxRssKb, 4 * 1024);
   EXPECT_LT(many.maxRssKb - one.maxRssKb, 4 * 1024);
   EXPECT_LT(longLine.maxRssKb - one.maxRssKb, 4 * 1024);

@@ -19,13 +19,14 @@
 
 #include "calculation_script.hpp"
 #include "cli_process.hpp"
+#include "sanitizers.hpp"
 #include "evaluator.hpp"
 #include "line_vectors.hpp"
 #include "number_text.hpp"
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 // Runs the companion with `args` under the C locale. Standard input comes from `stdinFd`
 // (-1: /dev/null); standard output goes to `stdoutFd` when given, else it is captured.
@@ -164,7 +165,7 @@ TEST(CliRun, HugeSkippedLineIsNotKept) {
   const Outcome huge = RunCli({"run", dir.File("huge")});
   EXPECT_EQ(ExitCode(huge), 0);
   EXPECT_TRUE(huge.out == BuiltResults().plain) << "output differs";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !GON_TEST_SANITIZED
   EXPECT_LT(huge.maxRssKb - normal.maxRssKb, 16 * 1024);
 #endif
 }

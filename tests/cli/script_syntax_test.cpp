@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 TEST(CliScriptSyntax, PrintsTheExportOfTheCore) {
   const std::vector<std::string> script = gon::BuildCalculationScript();

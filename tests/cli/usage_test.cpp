@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

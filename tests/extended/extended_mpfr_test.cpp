@@ -8,7 +8,7 @@
 #include "mpfr_oracle.hpp"
 #include "test_support.hpp"
 
-namespace gon::testing {
+namespace gon::test {
 namespace {
 
 using Op = MpfrOracle::Op;
@@ -252,4 +252,4 @@ TEST(MpfrHardCases, UnnormalsAndPseudoDenormalsStandForTheirValue) {
 }
 
 }  // namespace
-}  // namespace gon::testing
+}  // namespace gon::test

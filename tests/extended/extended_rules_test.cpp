@@ -7,7 +7,7 @@
 
 #include "test_support.hpp"
 
-namespace gon::testing {
+namespace gon::test {
 namespace {
 
 constexpr std::uint64_t kOnes = ~std::uint64_t{0};
@@ -136,4 +136,4 @@ TEST(ExtendedRules, CompareOrdersByValue) {
 }
 
 }  // namespace
-}  // namespace gon::testing
+}  // namespace gon::test

@@ -12,7 +12,7 @@
 #include "extended_native.hpp"
 #include "test_support.hpp"
 
-namespace gon::testing {
+namespace gon::test {
 namespace {
 
 #ifdef GON_HAVE_X87
@@ -128,4 +128,4 @@ TEST(X87CrossCheck, NotAvailable) { GTEST_SKIP() << "no 80-bit x87 long double o
 #endif
 
 }  // namespace
-}  // namespace gon::testing
+}  // namespace gon::test

@@ -1,28 +1,15 @@
 #pragma once
-// Shared pieces of the extended arithmetic tests: readable bit patterns, operand generators and
-// the case budget (smaller under sanitizers, which slow everything down tenfold).
+// Shared pieces of the extended arithmetic tests: readable bit patterns and operand generators
+// (the case budget, Cases, is in sanitizers.hpp).
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "extended.hpp"
+#include "sanitizers.hpp"
 
-namespace gon::testing {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-inline constexpr int kCaseScale = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-inline constexpr int kCaseScale = 10;
-#else
-inline constexpr int kCaseScale = 1;
-#endif
-#else
-inline constexpr int kCaseScale = 1;
-#endif
-
-inline int Cases(int n) { return n / kCaseScale; }
+namespace gon::test {
 
 inline std::string Hex(Extended v) {
   char text[32];
@@ -106,4 +93,4 @@ class Operands {
   std::mt19937_64 rng_;
 };
 
-}  // namespace gon::testing
+}  // namespace gon::test

@@ -8,8 +8,8 @@
 namespace gon::extended_detail {
 namespace {
 
-using testing::Cases;
-using testing::Operands;
+using test::Cases;
+using test::Operands;
 
 // Operands that stress carries: all ones, powers of two and their neighbours, and random words.
 std::uint64_t Stressing(Operands& g) {
@@ -47,7 +47,7 @@ TEST(WideArithmetic, PortableMultiplyMatchesDefinition) {
 TEST(WideArithmetic, PortableDivisionMatchesDefinition) {
   Operands g(12);
   for (int i = 0; i < Cases(200000); ++i) {
-    const std::uint64_t d = Stressing(g) | testing::kTop;
+    const std::uint64_t d = Stressing(g) | test::kTop;
     std::uint64_t hi = Stressing(g);
     if (hi >= d) hi = d - 1 - (hi & 1);
     const std::uint64_t lo = Stressing(g);
@@ -68,7 +68,7 @@ TEST(WideArithmetic, SquareRootIsFloorWithRemainder) {
     if ((hi >> 62) == 0) hi |= std::uint64_t{1} << 62;
     std::uint64_t lo = Stressing(g);
     if (g.Chance(4)) {  // exact squares and their neighbours
-      const std::uint64_t r = g.Word() | testing::kTop;
+      const std::uint64_t r = g.Word() | test::kTop;
       const U128 sq = MulWidePortable(r, r);
       hi = sq.hi;
       lo = sq.lo + static_cast<std::uint64_t>(g.Between(-1, 1));

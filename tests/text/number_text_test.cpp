@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "mpfr_extended.hpp"
+#include "mpfr_support.hpp"
 #include "number_text.hpp"
+#include "text_reference.hpp"
 
 namespace gon {
 namespace {
 
-using testing::NearestTo;
+using test::NearestTo;
 
 Extended Bits(std::uint16_t se, std::uint64_t sig) { return Extended::FromBits(se, sig); }
 
 Extended Ratio(long num, unsigned long den) {
-  testing::Mpfr x;
+  test::Mpfr64 x;
   mpfr_set_si(x.get(), num, MPFR_RNDN);
   mpfr_div_ui(x.get(), x.get(), den, MPFR_RNDN);
-  return testing::ToExtended(x.get());
+  return ToExtended(x.get());
 }
 
 struct Case {
@@ -76,7 +77,7 @@ TEST(FormatValueTest, TextsOfChosenValues) {
 // Unnormals (field 1..0x7FFE, integer bit clear) are read as sig x 2^(field - 16446), but the
 // decimal exponent is still estimated from the field, so leading zeros can show.
 TEST(FormatValueTest, UnnormalsGoThroughTheSameSteps) {
-  if (!testing::ArithmeticReadsUnnormals()) GTEST_SKIP() << "the extended arithmetic rejects unnormals";
+  if (!test::ArithmeticReadsUnnormals()) GTEST_SKIP() << "the extended arithmetic rejects unnormals";
   const std::vector<Case> cases = {
       {"2 as field 4001", Bits(0x4001, 0x4000000000000000u), "2"},
       {"4 with estimate 6", Bits(0x4010, 0x0001000000000000u), "000004"},

@@ -7,27 +7,24 @@
 #include <random>
 #include <string>
 
-#include "mpfr_extended.hpp"
 #include "number_text.hpp"
+#include "mpfr_support.hpp"
+#include "sanitizers.hpp"
 #include "text_reference.hpp"
 
 namespace gon {
 namespace {
 
-using testing::Mpfr;
-using testing::NearestPowerOfTen;
-using testing::TextReference;
+using test::Mpfr64;
+using test::NearestPowerOfTen;
+using test::TextReference;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomValues = 60'000;
-#else
-constexpr int kRandomValues = 1'200'000;
-#endif
+constexpr int kRandomValues = test::kSanitized ? 60'000 : 1'200'000;
 
 void ExpectNearestPowerOfTen(Extended entry, unsigned long n) {
-  Mpfr x;
+  Mpfr64 x;
   NearestPowerOfTen(x.get(), n);
-  EXPECT_EQ(entry, testing::ToExtended(x.get())) << "10^" << n;
+  EXPECT_EQ(entry, ToExtended(x.get())) << "10^" << n;
 }
 
 TEST(TenPowersTest, EachEntryIsTheExtendedValueNearestItsPower) {
@@ -47,11 +44,11 @@ TEST(FormatValueReferenceTest, ReferenceAgreesWithKnownTexts) {
 // strings ending in 500 (ties of the 15-digit rounding) and values within a few units in the
 // last place of a power of ten (the estimate and the division by ten).
 TEST(FormatValueReferenceTest, MatchesTheReferenceOnRandomPatterns) {
-  const bool unnormals = testing::ArithmeticReadsUnnormals();
+  const bool unnormals = test::ArithmeticReadsUnnormals();
   if (!unnormals) std::printf("note: the extended arithmetic rejects unnormals; they are left out\n");
   TextReference ref;
   std::mt19937_64 rng(20261215);
-  Mpfr tie;
+  Mpfr64 tie;
   int mismatches = 0;
   int checked = 0;
   for (int i = 0; i < kRandomValues && mismatches < 20; ++i) {
@@ -96,7 +93,7 @@ TEST(FormatValueReferenceTest, MatchesTheReferenceOnRandomPatterns) {
         char text[40];
         std::snprintf(text, sizeof text, "%ju500e%ld", head, exponent);
         mpfr_set_str(tie.get(), text, 10, MPFR_RNDN);
-        const Extended v = testing::ToExtended(tie.get());
+        const Extended v = ToExtended(tie.get());
         field = static_cast<std::uint16_t>(v.ExponentField());
         sig = v.Significand();
         break;

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "mpfr_extended.hpp"
+#include "extended.hpp"
+#include "mpfr_support.hpp"
 
-namespace gon::testing {
+namespace gon::test {
 
 // Sets x to the 64-bit number nearest to 10^n.
 inline void NearestPowerOfTen(mpfr_ptr x, unsigned long n) {
@@ -23,18 +24,12 @@ inline void NearestPowerOfTen(mpfr_ptr x, unsigned long n) {
 // The reference, in MPFR with the exponent range of the 80-bit format.
 class TextReference {
  public:
-  TextReference() : savedEmin_(mpfr_get_emin()), savedEmax_(mpfr_get_emax()) {
-    mpfr_set_emin(-16444);  // 2^-16445, the smallest denormal, is 0.5 x 2^-16444
-    mpfr_set_emax(16384);
+  TextReference() {
     for (unsigned long i = 0; i < 32; ++i) NearestPowerOfTen(low_[i].get(), i);
     for (unsigned long j = 1; j < 16; ++j) NearestPowerOfTen(mid_[j].get(), 32 * j);
     for (unsigned long k = 1; k < 10; ++k) NearestPowerOfTen(high_[k].get(), 512 * k);
     mpfr_set_ui(ten_.get(), 10, MPFR_RNDN);
     NearestPowerOfTen(limit_.get(), 18);
-  }
-  ~TextReference() {
-    mpfr_set_emin(savedEmin_);
-    mpfr_set_emax(savedEmax_);
   }
   TextReference(const TextReference&) = delete;
   TextReference& operator=(const TextReference&) = delete;
@@ -52,7 +47,7 @@ class TextReference {
     long e = (product >= 0 ? product / 65536 : -((-product + 65535) / 65536)) + 1;
 
     mpfr_ptr s = s_.get();
-    SetFromBits(s, static_cast<std::uint16_t>(field), sig);
+    SetExtended(s, Extended::FromBits(static_cast<std::uint16_t>(field), sig));
     const long p = 18 - e;
     if (p != 0) {
       const unsigned long q = static_cast<unsigned long>(p > 0 ? p : -p);
@@ -119,14 +114,21 @@ class TextReference {
     mpfr_subnormalize(x, t, MPFR_RNDN);
   }
 
-  mpfr_exp_t savedEmin_;
-  mpfr_exp_t savedEmax_;
-  Mpfr low_[32];
-  Mpfr mid_[16];
-  Mpfr high_[10];
-  Mpfr ten_;
-  Mpfr limit_;
-  Mpfr s_;
+  ExtendedExponentRange range_;  // before the numbers: it holds while they are used
+  Mpfr64 low_[32];
+  Mpfr64 mid_[16];
+  Mpfr64 high_[10];
+  Mpfr64 ten_;
+  Mpfr64 limit_;
+  Mpfr64 s_;
 };
 
-}  // namespace gon::testing
+// Whether the extended arithmetic reads unnormals (integer bit clear) as their value.
+inline bool ArithmeticReadsUnnormals() {
+  unsigned flags = 0;
+  const Extended two = Mul(Extended::FromBits(0x4001, 0x4000000000000000u),
+                           Extended::FromBits(0x3FFF, 0x8000000000000000u), flags);
+  return two == Extended::FromBits(0x4000, 0x8000000000000000u);
+}
+
+}  // namespace gon::test
