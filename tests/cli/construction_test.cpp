@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
