@@ -55,6 +55,7 @@ restore() {
   exit $status
 }
 trap restore EXIT
+trap 'exit 1' TERM INT HUP  # so that a stopped test still removes the package
 
 dpkg_ -i "$deb"
 [ "$(state)" = ii ] || fail "gon65537 is not installed after dpkg -i (state '$(state)')"
