@@ -4,11 +4,11 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,16 @@
 
 namespace gon {
 namespace {
+
+// Whether `word` stands in `line` as a word of its own (an identifier, not part of one).
+bool HasWord(const std::string& line, const std::string& word) {
+  const auto is_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !is_name(line[at - 1])) && (end == line.size() || !is_name(line[end]))) return true;
+  }
+  return false;
+}
 
 struct ProgramRun {
   std::string out;
@@ -135,7 +145,7 @@ TEST(ScriptExport, KeepsTheOrderOfTheStepsAndAvoidsReservedNames) {
     }
     EXPECT_EQ(exported, targets);
     if (syntax == ScriptSyntax::kGp) {
-      for (const std::string& l : lines) ASSERT_FALSE(std::regex_search(l, std::regex("\\bprod\\b"))) << l;
+      for (const std::string& l : lines) ASSERT_FALSE(HasWord(l, "prod")) << l;
     }
   }
   // The script's own first block, in both systems.
