@@ -2,8 +2,6 @@
 // system's own cosine agree, and both are right to the digits asked for.
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include <sys/wait.h>
 
 #include <cctype>
@@ -124,16 +122,6 @@ INSTANTIATE_TEST_SUITE_P(RealSystems, ExportRun, testing::Values(ScriptSyntax::k
                          [](const testing::TestParamInfo<ScriptSyntax>& param) {
                            return param.param == ScriptSyntax::kGp ? std::string("Gp") : std::string("Python");
                          });
-
-// Whether `word` stands in `line` as a whole identifier (GP would take it as its built-in).
-bool HasWord(const std::string& line, const std::string& word) {
-  const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
-  for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
-    const std::size_t end = at + word.size();
-    if ((at == 0 || !identifier(line[at - 1])) && (end == line.size() || !identifier(line[end]))) return true;
-  }
-  return false;
-}
 
 TEST(ScriptExport, MathematicaIsTheScriptByteForByte) {
   const std::vector<std::string> script = BuildCalculationScript();
