@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the package tests: bash-completion's helpers, and `complete_line WORD...`, which
 # prints, one per line, what the completion of gon65537-cli offers for a command line whose
 # last word is the one being completed (give "" for an empty one). The completion must be

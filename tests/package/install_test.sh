@@ -19,8 +19,8 @@ flock -w 900 9 || { echo "FAIL: another package test held the lock for 15 minute
 
 # dpkg, waiting while another process (apt-get, another dpkg) holds dpkg's lock.
 dpkg_() {
-  local out try
-  for try in $(seq 120); do
+  local out
+  for _ in $(seq 120); do
     if out=$(dpkg "$@" 2>&1); then echo "$out"; return 0; fi
     grep -qi 'lock' <<<"$out" || { echo "$out" >&2; return 1; }
     sleep 2
@@ -86,8 +86,9 @@ commands=$(/usr/bin/gon65537-cli --help | sed -n '1,/^$/p' |
            sed -n 's/^\(usage:\)\? *gon65537-cli \([a-z][a-z]*\).*/\2/p' | sort)
 offered=$(bash -c 'source "$1"; _completion_loader gon65537-cli; complete -p gon65537-cli >&2
                    complete_line gon65537-cli ""' bash "$(dirname "$0")/completion_driver.sh" | sort)
-[ -n "$commands" ] && [ "$commands" = "$offered" ] ||
-  fail "gon65537-cli <Tab> offers '$(echo $offered)', expected '$(echo $commands)'"
+if [ -z "$commands" ] || [ "$commands" != "$offered" ]; then
+  fail "gon65537-cli <Tab> offers '${offered//$'\n'/ }', expected '${commands//$'\n'/ }'"
+fi
 
 dpkg_ -r gon65537
 [ -z "$(state)" ] || [ "$(state)" = un ] || [ "$(state)" = pn ] || fail "dpkg state after removal: '$(state)'"

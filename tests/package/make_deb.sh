@@ -6,6 +6,9 @@ build=$1 out=$2
 rm -rf "$out"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out"
 debs=("$out"/gon65537_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one package in $out" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: expected one package in $out" >&2
+  exit 1
+fi
 dpkg-deb --info "${debs[0]}"
 dpkg-deb --contents "${debs[0]}"
