@@ -24,6 +24,8 @@ packages=(
   # installed gon65537 that the install test replaces for a while
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
   dpkg-repack
+  # the pictures and the report: an XML parser, and a real browser for the page
+  libxml2-utils chromium
 )
 
 missing_of() {

@@ -1,0 +1,200 @@
+// The P-gon in its circle, vertex K projected on the x-axis, and for the large polygons an inset
+// that magnifies the neighbourhood of vertex K until single vertices and edges show.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "pictures.hpp"
+#include "svg.hpp"
+
+namespace gon::picture {
+namespace {
+
+constexpr double kWidth = 1000;
+constexpr double kHeight = 730;
+constexpr double kCx = 345;  // centre of the circle
+constexpr double kCy = 365;
+constexpr double kRadius = 280;
+
+// The inset: a square left of which the main drawing ends.
+constexpr double kInsetX = 665;
+constexpr double kInsetY = 95;
+constexpr double kInsetSize = 290;
+
+const std::string kInk = "#1a1a1a";
+const std::string kCircleInk = "#9ab8d8";
+const std::string kMarkInk = "#c0392b";
+const std::string kAxisInk = "#666";
+
+// Vertex k of the P-gon, in the unit circle.
+struct Point {
+  double x, y;
+};
+Point Vertex(std::int64_t k, std::int32_t prime) {
+  const double a = 2 * std::numbers::pi * static_cast<double>(k % prime) / prime;
+  return {std::cos(a), std::sin(a)};
+}
+
+// The shortest decimal text of a round length like 0.0001 or 0.05.
+std::string Length(double v) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// The outline as one path, in picture coordinates rounded to `decimals`; points that round to
+// the same place as the one before are left out (for 65537 most of them: that is what keeps
+// the file small without changing a pixel).
+PathData Outline(std::int32_t prime, int decimals) {
+  PathData d(decimals);
+  d.Reserve(static_cast<std::size_t>(std::min(prime, 20000)) * 16);
+  const double unit = std::pow(10.0, decimals);
+  double lastX = -1, lastY = -1;
+  for (std::int32_t k = 0; k < prime; ++k) {
+    const Point p = Vertex(k, prime);
+    const double x = std::round((kCx + kRadius * p.x) * unit) / unit, y = std::round((kCy - kRadius * p.y) * unit) / unit;
+    if (x == lastX && y == lastY) continue;
+    d.Cmd(k == 0 ? 'M' : 'L', {x, y});
+    lastX = x;
+    lastY = y;
+  }
+  d.Cmd('Z', {});
+  return d;
+}
+
+void Inset(Svg& svg, const PolygonInput& in, Point v) {
+  const double edge = 2 * std::sin(std::numbers::pi / in.prime);
+  const double half = 2.5 * edge;  // two neighbours on either side show
+  const double scale = kInsetSize / (2 * half);
+  const double magnification = scale / kRadius;
+  const auto X = [&](double x) { return kInsetX + kInsetSize / 2 + (x - v.x) * scale; };
+  const auto Y = [&](double y) { return kInsetY + kInsetSize / 2 - (y - v.y) * scale; };
+
+  // Where the inset looks, in the main drawing: a ring around vertex K, joined to the inset.
+  const double mx = kCx + kRadius * v.x, my = kCy - kRadius * v.y;
+  const Style link{kAxisInk, "none", 1, "4 3"};
+  svg.Circle(mx, my, 9, {kMarkInk, "none", 1.5});
+  svg.Line(mx, my, kInsetX, kInsetY, link);
+  svg.Line(mx, my, kInsetX, kInsetY + kInsetSize, link);
+
+  svg.Rect(kInsetX, kInsetY, kInsetSize, kInsetSize, {"none", "#fbfbf7"});
+  svg.BeginClippedGroup(kInsetX, kInsetY, kInsetSize, kInsetSize);
+  // The circle: an arc sampled finely enough that it is round at this magnification.
+  PathData arc(2);
+  const double a0 = 2 * std::numbers::pi * in.vertex / in.prime;
+  for (int i = -60; i <= 60; ++i) {
+    const double a = a0 + i * (4.0 / 60) * 2 * std::numbers::pi / in.prime;
+    arc.Cmd(i == -60 ? 'M' : 'L', {X(std::cos(a)), Y(std::sin(a))});
+  }
+  svg.Path(arc, {kCircleInk, "none", 3});
+  // The polygon's edges and vertices near K.
+  PathData edges(2);
+  for (int i = -4; i <= 4; ++i) {
+    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
+    edges.Cmd(i == -4 ? 'M' : 'L', {X(p.x), Y(p.y)});
+  }
+  svg.Path(edges, {kInk, "none", 1.5});
+  for (int i = -4; i <= 4; ++i) {
+    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
+    svg.Circle(X(p.x), Y(p.y), i == 0 ? 6 : 4, {"none", i == 0 ? kMarkInk : kInk});
+  }
+  // The projection of vertex K, leaving the inset towards the axis.
+  svg.Line(X(v.x), Y(v.y), X(v.x), v.y >= 0 ? kInsetY + kInsetSize : kInsetY, {kMarkInk, "none", 1.5, "6 4"});
+  for (int i : {-1, 0, 1}) {
+    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
+    const std::int32_t k = (in.vertex + in.prime + i) % in.prime;
+    // Labels outside the circle, away from the centre.
+    const double ox = p.x * 16, oy = -p.y * 16;
+    svg.Text(X(p.x) + ox + (i == 0 ? 0 : 4), Y(p.y) + oy + 5, "vertex " + std::to_string(k),
+             {13, p.x >= 0 ? Anchor::kStart : Anchor::kEnd, i == 0 ? kMarkInk : kInk, i == 0});
+  }
+  // Scale bar: a round length of at most a third of the inset.
+  double bar = std::pow(10.0, std::floor(std::log10(2 * half / 3)));
+  if (bar * 5 <= 2 * half / 3) {
+    bar *= 5;
+  } else if (bar * 2 <= 2 * half / 3) {
+    bar *= 2;
+  }
+  const double bx = kInsetX + 14, by = kInsetY + kInsetSize - 16;
+  svg.Rect(bx - 6, by - 22, bar * scale + 12, 30, {"none", "#ffffff", 1, "", 0.85});
+  svg.Line(bx, by, bx + bar * scale, by, {kInk, "none", 2.5});
+  svg.Line(bx, by - 5, bx, by + 5, {kInk, "none", 1.5});
+  svg.Line(bx + bar * scale, by - 5, bx + bar * scale, by + 5, {kInk, "none", 1.5});
+  svg.Text(bx, by - 8, Length(bar), {12, Anchor::kStart, kInk});
+  svg.EndGroup();
+  svg.Rect(kInsetX, kInsetY, kInsetSize, kInsetSize, {kInk, "none", 1.5});
+
+  const double ty = kInsetY + kInsetSize + 24;
+  svg.Text(kInsetX, ty, "Inset: around vertex " + std::to_string(in.vertex), {15, Anchor::kStart, kInk, true});
+  svg.Text(kInsetX, ty + 22, "magnified \xC3\x97" + std::to_string(static_cast<long long>(std::lround(magnification))),
+           {14, Anchor::kStart, kInk});
+  svg.Text(kInsetX, ty + 42, "scale bar: " + Length(bar) + " (radius = 1)", {14, Anchor::kStart, kInk});
+  svg.Text(kInsetX, ty + 62, "edge 2 sin(\xCF\x80/" + std::to_string(in.prime) + ") \xE2\x89\x88 " +
+                                 Num(edge, edge < 1e-3 ? 7 : 4),
+           {14, Anchor::kStart, kInk});
+  svg.Text(kInsetX, ty + 82, "blue: the circle; black: the polygon", {14, Anchor::kStart, kInk});
+}
+
+}  // namespace
+
+std::string PolygonPicture(const PolygonInput& in, bool standalone) {
+  const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  Svg svg(kWidth, kHeight, "The regular " + p + "-gon and vertex " + k,
+          "The unit circle with the regular " + p + "-gon inscribed (vertex 0 at (1, 0)), vertex " + k +
+              " marked and projected on the x-axis at x = " + in.xText + " (" + in.xSource + ")" +
+              (in.prime >= 257 ? "; an inset magnifies the neighbourhood of vertex " + k : std::string()) + ".",
+          "polygon-");
+
+  svg.Text(20, 32, "The regular " + p + "-gon and vertex " + k, {20, Anchor::kStart, kInk, true});
+
+  // Axes with their labels.
+  const Style axis{kAxisInk, "none", 1};
+  svg.Line(kCx - kRadius - 30, kCy, kCx + kRadius + 30, kCy, axis);
+  svg.Line(kCx, kCy + kRadius + 20, kCx, kCy - kRadius - 20, axis);
+  svg.Path(PathData().Cmd('M', {kCx + kRadius + 30, kCy}).Cmd('l', {-9, -4}).Cmd('v', {8}).Cmd('Z', {}), {"none", kAxisInk});
+  svg.Path(PathData().Cmd('M', {kCx, kCy - kRadius - 20}).Cmd('l', {-4, 9}).Cmd('h', {8}).Cmd('Z', {}), {"none", kAxisInk});
+  svg.Text(kCx + kRadius + 34, kCy + 5, "x", {15, Anchor::kStart, kAxisInk, false});
+  svg.Text(kCx + 8, kCy - kRadius - 14, "y", {15, Anchor::kStart, kAxisInk, false});
+  svg.Text(kCx + kRadius - 5, kCy - 6, "1", {13, Anchor::kEnd, kAxisInk});
+  svg.Text(kCx - kRadius + 5, kCy - 6, "\xE2\x88\x92" "1", {13, Anchor::kStart, kAxisInk});
+  svg.Text(kCx - 5, kCy - 6, "0", {13, Anchor::kEnd, kAxisInk});
+
+  // Circle and polygon: for the large polygons they coincide at this size.
+  svg.Circle(kCx, kCy, kRadius, {kCircleInk, "none", 4});
+  svg.Path(Outline(in.prime, in.prime > 1000 ? 1 : 2), {kInk, "none", 1.2});
+  if (in.prime <= 17) {
+    for (std::int32_t i = 0; i < in.prime; ++i) {
+      const Point q = Vertex(i, in.prime);
+      svg.Circle(kCx + kRadius * q.x, kCy - kRadius * q.y, 3.5, {"none", kInk});
+      if (i == in.vertex) continue;  // named in red below
+      svg.Text(kCx + (kRadius + 18) * q.x, kCy - (kRadius + 18) * q.y + 5, std::to_string(i),
+               {12, Anchor::kMiddle, kAxisInk});
+    }
+  }
+
+  // Vertex K from the chain's x: y = +-sqrt((1 - x)(1 + x)), + for K < P/2.
+  const double y = std::sqrt(std::max(0.0, (1 - in.x) * (1 + in.x))) * (2 * in.vertex < in.prime ? 1 : -1);
+  const Point v{in.x, y};
+  const double vx = kCx + kRadius * v.x, vy = kCy - kRadius * v.y;
+  svg.Line(vx, vy, vx, kCy, {kMarkInk, "none", 1.5, "6 4"});
+  svg.Line(kCx, kCy, vx, vy, {kMarkInk, "none", 1, "2 3"});
+  svg.Circle(vx, vy, 5.5, {"#ffffff", kMarkInk, 1.5});
+  svg.Line(vx, kCy - 7, vx, kCy + 7, {kMarkInk, "none", 2.5});
+  // The name inside the circle, where the polygon leaves room (outside is the inset).
+  svg.Text(vx + (v.x >= 0 ? -12 : 12), vy + (v.y >= 0 ? 22 : -12), "vertex " + k,
+           {15, v.x >= 0 ? Anchor::kEnd : Anchor::kStart, kMarkInk, true});
+  // The value at the foot, on the side of the axis away from the vertex.
+  const double footY = v.y >= 0 ? kCy + 24 : kCy - 14;
+  svg.Text(vx, footY, "x = " + in.xText, {14, v.x >= 0 ? Anchor::kEnd : Anchor::kStart, kMarkInk, true});
+
+  svg.Text(20, kHeight - 40, "x = cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ") = " + in.xText, {15, Anchor::kStart, kInk, true});
+  svg.Text(20, kHeight - 18, "from the " + in.xSource + "; red: vertex " + k + " and its projection on the x-axis",
+           {14, Anchor::kStart, kInk});
+
+  if (in.prime >= 257) Inset(svg, in, {Vertex(in.vertex, in.prime).x, Vertex(in.vertex, in.prime).y});
+  return svg.Finish(standalone);
+}
+
+}  // namespace gon::picture

@@ -1,0 +1,66 @@
+#include "report_page.hpp"
+
+#include "svg.hpp"
+
+namespace gon::picture {
+namespace {
+
+// Narrow screens: the pictures shrink with their viewBox, long lines wrap anywhere, nothing
+// is wider than the window.
+constexpr const char* kStyle = R"(
+*{box-sizing:border-box}
+html{-webkit-text-size-adjust:100%;text-size-adjust:100%}
+body{margin:0;background:#f6f6f3;color:#1a1a1a;font:16px/1.5 "DejaVu Sans",Verdana,Arial,sans-serif}
+main{max-width:1240px;margin:0 auto;padding:16px}
+h1{font-size:1.5em;margin:.3em 0 .6em}
+h2{font-size:1.2em;margin:1.4em 0 .5em}
+section,details{background:#fff;border:1px solid #ddd;border-radius:6px;padding:12px;margin:0 0 16px}
+figure{margin:0}
+figcaption{font-size:.9em;color:#444;margin-top:6px}
+svg{display:block;max-width:100%;height:auto}
+pre{margin:0;font:13px/1.45 "DejaVu Sans Mono",Menlo,Consolas,monospace;white-space:pre-wrap;overflow-wrap:anywhere;word-break:break-all}
+summary{cursor:pointer;font-weight:bold}
+details pre{margin-top:10px;font-size:12px}
+@media (max-width:600px){main{padding:8px}section,details{padding:8px}pre{font-size:12px}}
+)";
+
+void Figure(std::string& html, const std::string& heading, const std::string& svg, const std::string& caption) {
+  html += "<section>\n<h2>" + EscapeXml(heading) + "</h2>\n<figure>\n";
+  html += svg;
+  html += "<figcaption>" + EscapeXml(caption) + "</figcaption>\n</figure>\n</section>\n";
+}
+
+}  // namespace
+
+std::string ReportPage(const ReportInput& in) {
+  const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  const std::string title = "Vertex " + k + " of the regular " + p + "-gon: the construction and its accuracy";
+  std::string html;
+  html.reserve(in.polygonSvg.size() + in.treeSvg.size() + in.errorSvg.size() + in.chain.size() * 200 + 8000);
+  // Well-formed XML as well as HTML: every element closed, so that an XML parser can check it.
+  html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>";
+  html += EscapeXml(title);
+  html += "</title>\n<style>";
+  html += kStyle;
+  html += "</style>\n</head>\n<body>\n<main>\n<h1>";
+  html += EscapeXml(title);
+  html += "</h1>\n<section>\n<h2>How exact the chain is</h2>\n<pre>";
+  html += EscapeXml(in.checkText);
+  html += "</pre>\n</section>\n";
+  Figure(html, "The polygon", in.polygonSvg,
+         "The regular " + p + "-gon in the unit circle; vertex " + k + " and its x-coordinate, as the chain computes it.");
+  Figure(html, "The period tree", in.treeSvg,
+         "Every period the chain computes, joined to its parent; the target and its ancestors in red.");
+  Figure(html, "The error of every step", in.errorSvg,
+         "The absolute error of each step against the exact period, in script order, on a log scale.");
+  html += "<details>\n<summary>The chain: " + std::to_string(in.chain.size()) + " lines of the calculation script</summary>\n<pre>";
+  for (const std::string& line : in.chain) {
+    html += EscapeXml(line);
+    html += '\n';
+  }
+  html += "</pre>\n</details>\n</main>\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace gon::picture
