@@ -54,29 +54,30 @@ struct CommandHelp {
 
 constexpr CommandHelp kCommands[] = {
     {"script", "script [--prime P] [--vertex K] [--syntax S] [--digits D]",
-     "print the 6093 lines of the calculation script, or the chain of vertex K of\n"
-     "           the regular P-gon; with --syntax gp or python, the same chain as a\n"
-     "           program for PARI/GP or Python 3 with mpmath that prints x and the\n"
-     "           system's own cosine to D digits (default 50)",
+     "print the 6093 lines of the calculation script, or the chain of\n"
+     "           vertex K of the regular P-gon; with --syntax gp or python, the\n"
+     "           same chain as a program for PARI/GP or Python 3 with mpmath that\n"
+     "           prints x and the system's own cosine to D digits (default 50)",
      "gon65537-cli script --prime 257 --vertex 3 --syntax gp --digits 100 | gp -q"},
     {"run", "run [--bits] [--decimal-mark C] [FILE|-]",
-     "evaluate the built-in script, or FILE (\"-\" for standard input), as the\n"
-     "           window's button does, and print the result lines",
+     "evaluate the built-in script, or FILE (\"-\" for standard input), as\n"
+     "           the window's button does, and print the result lines",
      "gon65537-cli run --bits"},
 #ifdef GON_WITH_MPFR
     {"chain", "chain [--prime P] [--vertex K] [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]",
-     "evaluate the program's chain, the chain of vertex K of the regular P-gon,\n"
-     "           or the chain in FILE (\"-\" for standard input) to its end, in the\n"
-     "           80-bit arithmetic or with MPFR at BITS bits",
+     "evaluate the program's chain, the chain of vertex K of the regular\n"
+     "           P-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
+     "           in the 80-bit arithmetic or with MPFR at BITS bits",
      "gon65537-cli chain --prime 65537 --vertex 1 --precision 256"},
     {"polygon", "polygon [--prime P]",
-     "construct every period of the tree and print the coordinates of every\n"
-     "           vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly rounded doubles",
+     "construct every period of the tree and print the coordinates of\n"
+     "           every vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly\n"
+     "           rounded doubles",
      "gon65537-cli polygon --prime 257 > 257-gon.tsv"},
 #endif
     {"format", "format [--bits] [--decimal-mark C]",
-     "read 80-bit values (20 hexadecimal digits) from standard input, one per\n"
-     "           line, and print the text of each",
+     "read 80-bit values (20 hexadecimal digits) from standard input, one\n"
+     "           per line, and print the text of each",
      "echo C0018181D1AD6EB77708 | gon65537-cli format"},
 };
 
@@ -89,19 +90,21 @@ constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon"};
 
 constexpr std::string_view kOptionsHelp =
     "Options:\n"
-    "  --prime P         script, chain, polygon: the regular P-gon, P one of 3, 5, 17,\n"
-    "                    257, 65537 (default 65537)\n"
-    "  --vertex K        script, chain: vertex K of the P-gon, 1 to P - 1 (default: the\n"
-    "                    program's vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
+    "  --prime P         the regular P-gon, P one of 3, 5, 17, 257, 65537\n"
+    "                    (default 65537)\n"
+    "  --vertex K        vertex K of the P-gon, 1 to P - 1 (default: the program's\n"
+    "                    vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
-    "  --digits D        script: digits of x for gp and python, 1 to 10000 (default 50)\n"
+    "  --digits D        script: digits of x for gp and python, 1 to 10000\n"
+    "                    (default 50)\n"
 #ifdef GON_WITH_MPFR
-    "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536, instead of\n"
-    "                    the 80-bit extended arithmetic\n"
+    "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536,\n"
+    "                    instead of the 80-bit extended arithmetic\n"
 #endif
     "  --bits            also print the 20 hexadecimal digits of each value\n"
-    "  --decimal-mark C  use C as the decimal mark instead of the locale's: one ASCII\n"
-    "                    character other than a digit, \"+\", \"-\", \"E\" or a control character\n"
+    "  --decimal-mark C  use C as the decimal mark instead of the locale's: one\n"
+    "                    ASCII character other than a digit, \"+\", \"-\", \"E\" or a\n"
+    "                    control character\n"
     "  --help            print this help\n"
     "  --version         print the version\n";
 

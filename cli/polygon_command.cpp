@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <new>
 #include <ostream>
+#include <sstream>
 
 #include "commands.hpp"
 #include "io.hpp"
@@ -10,13 +11,15 @@
 namespace gon::cli {
 
 int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err) {
+  // Written whole at the end (2.5 MB for 65537): a refused write is then seen with its reason.
+  std::ostringstream text;
   try {
-    WritePolygon(prime, out);
+    WritePolygon(prime, text);
   } catch (const std::bad_alloc&) {
     err << "Out of memory\n";
     return kExitFailure;
   }
-  return WriteAll(out, "", err) ? kExitOk : kExitFailure;
+  return WriteAll(out, text.view(), err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace gon::cli
