@@ -9,8 +9,15 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 # A section of the rendered page: the lines after its heading, up to the next heading.
 section() { awk -v s="$1" '/^[A-Z]/ { on = ($0 == s); next } on' <<<"$man_text"; }
-# The "gon65537-cli ..." lines of a synopsis, blanks squeezed.
-synopsis_lines() { sed -n 's/^\(usage:\)\? *\(gon65537-cli .*\)$/\2/p' | tr -s ' ' | sed 's/ $//'; }
+# The "gon65537-cli ..." entries of a synopsis, one a line (an entry wrapped onto indented
+# lines joined again), blanks squeezed.
+synopsis_lines() {
+  awk '{ sub(/^usage:/, "") }
+       /^ *gon65537-cli / { if (entry != "") print entry; entry = $0; next }
+       /^ +[^ ]/ && entry != "" { entry = entry " " $0; next }
+       { if (entry != "") print entry; entry = "" }
+       END { if (entry != "") print entry }' | tr -s ' ' | sed 's/^ //; s/ $//'
+}
 options_in() { grep -o -- '--[a-z][a-z-]*' | sort -u; }
 
 help=$("$cli" --help)
