@@ -51,4 +51,17 @@ int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err);
 // Formats the 80-bit values read from `in` (file descriptor), one per line, streaming.
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err);
 
+#ifdef GON_WITH_MPFR
+struct CheckOptions {
+  Construction construction;
+  int bits = 0;  // 0: the extended arithmetic only; else also MPFR at these bits
+  bool json = false;
+  char mark = '.';
+};
+
+// How exact the chain of the vertex is: the exact cosine, and for each arithmetic x, its
+// errors and correct digits, the worst step and the time; text or one JSON object.
+int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
+#endif
+
 }  // namespace gon::cli

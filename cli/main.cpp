@@ -43,6 +43,7 @@ struct Arguments {
   std::string precision;
   std::string prime;
   std::string vertex;
+  bool json = false;
 };
 
 struct CommandHelp {
@@ -79,13 +80,21 @@ constexpr CommandHelp kCommands[] = {
      "read 80-bit values (20 hexadecimal digits) from standard input, one\n"
      "           per line, and print the text of each",
      "echo C0018181D1AD6EB77708 | gon65537-cli format"},
+#ifdef GON_WITH_MPFR
+    {"check", "check [--prime P] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
+     "how exact the chain of vertex K of the P-gon is: cos(2*pi*K/P) to 40\n"
+     "           digits, x of the 80-bit chain (and of MPFR at BITS) with its errors\n"
+     "           and correct digits, the step furthest from its exact period, the\n"
+     "           times taken",
+     "gon65537-cli check --vertex 8192 --precision 128"},
+#endif
 };
 
 // Commands that this build leaves out, for a message that says so.
 #ifdef GON_WITH_MPFR
 constexpr std::string_view kLeftOutCommands[] = {""};
 #else
-constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon"};
+constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon", "check"};
 #endif
 
 constexpr std::string_view kOptionsHelp =
@@ -99,7 +108,9 @@ constexpr std::string_view kOptionsHelp =
     "                    (default 50)\n"
 #ifdef GON_WITH_MPFR
     "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536,\n"
-    "                    instead of the 80-bit extended arithmetic\n"
+    "                    instead of the 80-bit extended arithmetic; check: also\n"
+    "                    with MPFR at BITS bits\n"
+    "  --json            check: one JSON object instead of text\n"
 #endif
     "  --bits            also print the 20 hexadecimal digits of each value\n"
     "  --decimal-mark C  use C as the decimal mark instead of the locale's: one\n"
@@ -391,6 +402,16 @@ int main(int argc, char** argv) {
   AddBits(*format, args);
   const CLI::Option* formatMark = AddDecimalMark(*format, args);
 
+#ifdef GON_WITH_MPFR
+  CLI::App* check = AddCommand(app, "check", args);
+  const CLI::Option* checkPrime = AddPrime(*check, args);
+  const CLI::Option* checkVertex = AddVertex(*check, args);
+  const CLI::Option* checkPrecision =
+      check->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
+  check->add_flag("--json", args.json)->disable_flag_override();
+  const CLI::Option* checkMark = AddDecimalMark(*check, args);
+#endif
+
   try {
     // CLI11 reads "--name=" as "--name" and would take the next argument as the value.
     for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
@@ -456,6 +477,15 @@ int main(int argc, char** argv) {
     }
     if (command.get_name() == "polygon") {
       return PolygonCommand(PrimeOf(polygonPrime, args.prime, *polygon), std::cout, std::cerr);
+    }
+    if (command.get_name() == "check") {
+      CheckOptions options;
+      options.construction = ConstructionOf(checkPrime, checkVertex, args, *check);
+      options.bits = PrecisionOf(checkPrecision, args.precision, *check);
+      options.json = args.json;
+      SetDecimalMark(checkMark, args, *check);
+      options.mark = gon::DecimalMark();
+      return CheckCommand(options, std::cout, std::cerr);
     }
 #endif
     SetDecimalMark(formatMark, args, *format);

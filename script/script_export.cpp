@@ -34,6 +34,8 @@ bool IsTermList(std::string_view s) {
   return true;
 }
 
+constexpr int kLeastWorkingDigits = 32;
+
 // What each system writes differently.
 struct Dialect {
   std::string_view comment;        // opens a comment to the end of the line
@@ -165,13 +167,20 @@ std::optional<ScriptSyntax> ParseScriptSyntax(std::string_view name) {
 }
 
 int ExportGuardDigits(int prime) {
+  // The most that the chain of any vertex loses, measured with MPFR at 64 to 512 bits over every
+  // vertex (bench/accuracy_sweep): 0 digits for 3 (x is -1/2 exactly), 0.2 for 5, 0.9 for 17,
+  // 4.5 for 257 (vertex 55), 16.6 for 65537 (vertex 27796). The guard is that, rounded up,
+  // and 3 more.
   switch (prime) {
     case 3:
+      return 3;
     case 5:
     case 17:
+      return 4;
     case 257:
+      return 8;
     case 65537:
-      return 30;
+      return 20;
     default:
       throw std::invalid_argument("script export: " + std::to_string(prime) + " is not a Fermat prime");
   }
@@ -196,7 +205,9 @@ std::string ExportScript(const std::vector<std::string>& script, ScriptSyntax sy
     found = Translator::CosineLine(*it, vertex, prime);
   }
   if (!found) throw std::invalid_argument("script export: the script has no line \"shouldbe = N[Cos[...]]\"");
-  Translator t(syntax, digits, digits + ExportGuardDigits(static_cast<int>(prime)));
+  // Below about 74 bits (22 digits) some chains of 65537 fail outright, whatever they lose
+  // elsewhere: never work with fewer than kLeastWorkingDigits.
+  Translator t(syntax, digits, std::max(kLeastWorkingDigits, digits + ExportGuardDigits(static_cast<int>(prime))));
   for (const std::string& line : script) t.Translate(line);
   t.Epilogue();
   return std::move(t).Text();

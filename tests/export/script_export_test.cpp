@@ -85,10 +85,12 @@ TEST_P(ExportRun, ConstructedXAgreesWithTheSystemsCosineAndIsRightToEveryDigit) 
   ASSERT_FALSE(program.empty()) << "PARI/GP or python3 is missing: run tools/setup.sh";
   // GP quietly and without a user's settings file.
   const std::string command = "'" + program + "'" + (syntax == ScriptSyntax::kGp ? " -q -f" : "");
-  const Vertex vertices[] = {{65537, 8192}};
+  // 27796 of 65537: its chain fails at 80 bits (a discriminant of nearly equal siblings rounds
+  // below zero), and loses the most digits of any vertex.
+  const Vertex vertices[] = {{17, 1}, {257, 32}, {65537, 8192}, {65537, 27796}};
   for (const Vertex& v : vertices) {
     SCOPED_TRACE(std::to_string(v.vertex) + " of " + std::to_string(v.prime));
-    const std::string text = ExportScript(BuildCalculationScript(), syntax, kDigits);
+    const std::string text = ExportScript(BuildCalculationScript(v.prime, v.vertex), syntax, kDigits);
     const ProgramRun run = RunProgram(command, text, syntax == ScriptSyntax::kGp ? ".gp" : ".py");
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out.substr(0, 2000);
     const std::vector<std::string> lines = Lines(run.out);
