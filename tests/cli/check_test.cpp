@@ -136,7 +136,9 @@ TEST(CliCheck, UsageErrorsNameTheOptionAndTheAllowed) {
       {{"check", "--prime", "17", "--vertex", "17"}, "invalid value '17' for --vertex: K is an integer from 1 to P - 1 = 16 for P = 17"},
       {{"check", "--vertex", "0"}, "invalid value '0' for --vertex: K is an integer from 1 to P - 1 = 65536 for P = 65537"},
       {{"check", "--precision", "15"}, "invalid value '15' for --precision: BITS is an integer from 16 to 65536"},
-      {{"check", "--precision", "65537"}, "invalid value '65537' for --precision: BITS is an integer from 16 to 65536"},
+      {{"check", "--precision", "65537"},
+       "invalid value '65537' for --precision: more than the 65536 bits that 'check' supports; BITS is an integer "
+       "from 16 to 65536"},
       {{"check", "--json=yes"}, "option --json takes no value"},
       {{"check", "FILE"}, "unexpected argument 'FILE' for 'check'"},
   };
