@@ -34,7 +34,9 @@ fi
 commands=$(awk '$2 !~ /^-/ { print $2 }' <<<"$help_synopsis")
 [ -n "$commands" ] || fail "no commands in the synopsis of --help"
 for c in $commands; do
-  section COMMANDS | grep -qx "   $c" || fail "command '$c' has no subsection under COMMANDS"
+  # grep reads to the end: with -q it would stop at the first match, and the writer's broken pipe
+  # would fail the pipeline under pipefail.
+  section COMMANDS | grep -x "   $c" >/dev/null || fail "command '$c' has no subsection under COMMANDS"
 done
 
 # Every option --help names is explained under OPTIONS, and nothing more.
