@@ -13,7 +13,8 @@
 #include "evaluator.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
-#include "script_fixture.hpp"
+#include "failures.hpp"
+#include "line_vectors.hpp"
 
 namespace gon {
 namespace {
@@ -141,8 +142,8 @@ TEST(ChainAccuracy, TheProgramsChainGivesTheProgramsX) {
   const ExactReference exact(tables, chain, 0, 40);
   const ChainAccuracy a =
       MeasureChain(chain, BuildCalculationScript(tables, chain), 0, exact.periods, exact.cosine.get(), ',');
-  test::VectorSource source(BuildCalculationScript());
-  test::RecordingSink sink;
+  VectorLineSource source(BuildCalculationScript());
+  VectorLineSink sink;
   Evaluate(source, sink);
   ASSERT_TRUE(a.x80.has_value());
   EXPECT_EQ(*a.x80, sink.shown.back());
