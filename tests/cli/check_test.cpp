@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace gon::clitest;
+using namespace gon::test;
 using nlohmann::json;
 
 gon::MpfrNumber Read(const std::string& text) {
