@@ -62,6 +62,14 @@ struct CheckOptions {
 // How exact the chain of the vertex is: the exact cosine, and for each arithmetic x, its
 // errors and correct digits, the worst step and the time; text or one JSON object.
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+struct PictureRequest;
+enum class PictureKind { kPolygon, kTree, kError };
+
+// One picture of the chain of the request as SVG.
+int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream& out, std::ostream& err);
+// The report page: the numbers of `check`, the three pictures and the chain, as HTML.
+int ReportCommand(const PictureRequest& request, std::ostream& out, std::ostream& err);
 #endif
 
 }  // namespace gon::cli

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "commands.hpp"
+#ifdef GON_WITH_MPFR
+#include "picture_data.hpp"
+#endif
 #include "io.hpp"
 #include "number_text.hpp"
 #include "period_tree.hpp"
@@ -44,6 +47,7 @@ struct Arguments {
   std::string prime;
   std::string vertex;
   bool json = false;
+  std::string kind;
 };
 
 struct CommandHelp {
@@ -87,6 +91,15 @@ constexpr CommandHelp kCommands[] = {
      "           and correct digits, the step furthest from its exact period, the\n"
      "           times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
+    {"picture", "picture polygon|tree|error [--prime P] [--vertex K] [--precision BITS]",
+     "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
+     "           period tree with the periods it computes, or the error of every\n"
+     "           step",
+     "gon65537-cli picture tree --prime 257 --vertex 3 > tree.svg"},
+    {"report", "report [--prime P] [--vertex K] [--precision BITS]",
+     "one self-contained HTML page: how exact the chain is, the three\n"
+     "           pictures and the chain itself",
+     "gon65537-cli report --precision 128 > report.html"},
 #endif
 };
 
@@ -94,7 +107,7 @@ constexpr CommandHelp kCommands[] = {
 #ifdef GON_WITH_MPFR
 constexpr std::string_view kLeftOutCommands[] = {""};
 #else
-constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon", "check"};
+constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon", "check", "picture", "report"};
 #endif
 
 constexpr std::string_view kOptionsHelp =
@@ -108,8 +121,8 @@ constexpr std::string_view kOptionsHelp =
     "                    (default 50)\n"
 #ifdef GON_WITH_MPFR
     "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536,\n"
-    "                    instead of the 80-bit extended arithmetic; check: also\n"
-    "                    with MPFR at BITS bits\n"
+    "                    instead of the 80-bit extended arithmetic; check, picture,\n"
+    "                    report: also with MPFR at BITS bits\n"
     "  --json            check: one JSON object instead of text\n"
 #endif
     "  --bits            also print the 20 hexadecimal digits of each value\n"
@@ -396,6 +409,19 @@ int main(int argc, char** argv) {
 
   CLI::App* polygon = AddCommand(app, "polygon", args);
   const CLI::Option* polygonPrime = AddPrime(*polygon, args);
+
+  CLI::App* picture = AddCommand(app, "picture", args);
+  const CLI::Option* picturePrime = AddPrime(*picture, args);
+  const CLI::Option* pictureVertex = AddVertex(*picture, args);
+  const CLI::Option* picturePrecision =
+      picture->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
+  picture->add_option("KIND", args.kind);
+
+  CLI::App* report = AddCommand(app, "report", args);
+  const CLI::Option* reportPrime = AddPrime(*report, args);
+  const CLI::Option* reportVertex = AddVertex(*report, args);
+  const CLI::Option* reportPrecision =
+      report->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
 #endif
 
   CLI::App* format = AddCommand(app, "format", args);
@@ -486,6 +512,27 @@ int main(int argc, char** argv) {
       SetDecimalMark(checkMark, args, *check);
       options.mark = gon::DecimalMark();
       return CheckCommand(options, std::cout, std::cerr);
+    }
+    if (command.get_name() == "picture" || command.get_name() == "report") {
+      const bool isPicture = command.get_name() == "picture";
+      CLI::App& which = isPicture ? *picture : *report;
+      const Construction construction = ConstructionOf(isPicture ? picturePrime : reportPrime,
+                                                       isPicture ? pictureVertex : reportVertex, args, which);
+      PictureRequest request;
+      request.prime = construction.prime;
+      request.vertex = construction.vertex;
+      request.bits = PrecisionOf(isPicture ? picturePrecision : reportPrecision, args.precision, which);
+      gon::ReadDecimalMark();  // the numbers as `chain` and `check` write them by default
+      request.mark = gon::DecimalMark();
+      if (!isPicture) return ReportCommand(request, std::cout, std::cerr);
+      constexpr std::string_view kKinds = "polygon, tree or error";
+      if (args.kind.empty()) throw UsageFailure{"'picture' needs the picture to draw: " + std::string(kKinds), picture};
+      const std::optional<PictureKind> kind = args.kind == "polygon" ? PictureKind::kPolygon
+                                              : args.kind == "tree"  ? PictureKind::kTree
+                                              : args.kind == "error" ? std::optional(PictureKind::kError)
+                                                                     : std::nullopt;
+      if (!kind) throw UsageFailure{"unknown picture '" + args.kind + "'; the pictures are " + std::string(kKinds), picture};
+      return PictureCommand(*kind, request, std::cout, std::cerr);
     }
 #endif
     SetDecimalMark(formatMark, args, *format);

@@ -1,0 +1,88 @@
+#include "check_text.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "chain_evaluator.hpp"
+#include "period_tree.hpp"
+
+namespace gon::cli {
+namespace {
+
+constexpr int kExactDigits = 40;
+constexpr int kXDigits = 21;
+
+std::string Milliseconds(double ms, char mark) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f ms", ms);
+  std::string text = buffer;
+  std::replace(text.begin(), text.end(), '.', mark);
+  return text;
+}
+
+void AppendText(std::string& text, const ChainAccuracy& a, char mark) {
+  const auto row = [&](std::string_view label, const std::string& value) {
+    text += "  ";
+    text += label;
+    text += std::string(18 - label.size(), ' ');
+    text += value;
+    text += '\n';
+  };
+  text += '\n' + ArithmeticTitle(a) + ":\n";
+  if (a.failure) {
+    row("failed", "at node " + std::to_string(a.failedNode) + " (level " + std::to_string(LevelOf(a.failedNode)) +
+                      "): " + *a.failure);
+  } else {
+    row("x as shown", a.shown);
+    row("x to " + std::to_string(CheckXDigits(a)) + " digits", FormatMpfr(a.x.get(), CheckXDigits(a), mark));
+    row("absolute error", ErrorText(a.absError.get(), mark));
+    row("relative error", ErrorText(a.relError.get(), mark));
+    row("correct digits", std::to_string(a.correctDigits));
+  }
+  if (!a.steps.empty()) {
+    std::string worst = WorstStepText(a, mark);
+    if (a.failure) worst += ", of the " + std::to_string(a.steps.size()) + " steps before the failure";
+    row("worst step", worst);
+  }
+  row("time", Milliseconds(a.milliseconds, mark));
+}
+
+}  // namespace
+
+int CheckXDigits(const ChainAccuracy& a) { return a.extended ? kXDigits : std::max(kXDigits, ChainDigits(a.bits)); }
+
+int CheckExactDigits(int bits) { return std::max(kExactDigits, bits > 0 ? std::max(kXDigits, ChainDigits(bits)) : 0); }
+
+std::string ArithmeticTitle(const ChainAccuracy& a) {
+  return a.extended ? "80-bit extended arithmetic" : "MPFR at " + std::to_string(a.bits) + " bits";
+}
+
+std::string ErrorText(mpfr_srcptr e, char mark) {
+  char buffer[64];
+  mpfr_snprintf(buffer, sizeof buffer, "%.2Re", e);
+  std::string text = buffer;
+  std::replace(text.begin(), text.end(), '.', mark);
+  return text;
+}
+
+std::string WorstStepText(const ChainAccuracy& a, char mark) {
+  const StepError& w = a.steps[a.worst];
+  return "node " + std::to_string(w.node) + " (level " + std::to_string(w.level) + "), absolute error " +
+         ErrorText(w.absError.get(), mark);
+}
+
+std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
+                      const std::vector<ChainAccuracy>& evaluations, char mark) {
+  const int exactDigits = CheckExactDigits(evaluations.back().extended ? 0 : evaluations.back().bits);
+  std::string text = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.prime) +
+                     "-gon: target node " + std::to_string(chain.target) + ", " + std::to_string(chain.blocks.size()) +
+                     " steps\n";
+  text += "cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.prime) +
+          ") = " + FormatMpfr(exact.cosine.get(), exactDigits, mark) + "\n";
+  text += "exact values: " + Milliseconds(exact.milliseconds, mark) + " (every period of the chain within 2^-" +
+          std::to_string(exact.bits) + ")\n";
+  for (const ChainAccuracy& a : evaluations) AppendText(text, a, mark);
+  return text;
+}
+
+}  // namespace gon::cli

@@ -1,0 +1,27 @@
+#pragma once
+// The texts of `check`, shared with the pictures and the report so that they write the same
+// numbers in the same words.
+#include <string>
+#include <vector>
+
+#include "calculation_script.hpp"
+#include "chain_accuracy.hpp"
+
+namespace gon::cli {
+
+// Digits of x that `check` writes: 21, or as many as the arithmetic's own text has.
+int CheckXDigits(const ChainAccuracy& a);
+// Digits of the exact cosine that `check` writes: 40, or more for a long MPFR x (bits 0: the
+// 80-bit arithmetic alone).
+int CheckExactDigits(int bits);
+// "80-bit extended arithmetic" or "MPFR at BITS bits".
+std::string ArithmeticTitle(const ChainAccuracy& a);
+// An error in the scientific form, three significant digits, with the decimal mark.
+std::string ErrorText(mpfr_srcptr e, char mark);
+// The step furthest from its exact period: "node N (level L), absolute error E". Needs steps.
+std::string WorstStepText(const ChainAccuracy& a, char mark);
+// The whole text report of `check`.
+std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
+                      const std::vector<ChainAccuracy>& evaluations, char mark);
+
+}  // namespace gon::cli

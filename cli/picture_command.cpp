@@ -1,0 +1,40 @@
+// `picture` and `report`: the pictures of the construction as SVG, and one HTML page with the
+// numbers of `check`, the pictures and the chain.
+#include <ostream>
+#include <string>
+
+#include "check_text.hpp"
+#include "commands.hpp"
+#include "io.hpp"
+#include "picture_data.hpp"
+#include "pictures.hpp"
+#include "report_page.hpp"
+
+namespace gon::cli {
+
+int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream& out, std::ostream& err) {
+  // The tree needs no evaluation; the other two draw what the evaluations give.
+  const ChainStudy study(request, kind != PictureKind::kTree);
+  std::string svg;
+  switch (kind) {
+    case PictureKind::kPolygon: svg = picture::PolygonPicture(study.Polygon()); break;
+    case PictureKind::kTree: svg = picture::TreePicture(study.Tree()); break;
+    case PictureKind::kError: svg = picture::ErrorPicture(study.Errors()); break;
+  }
+  return WriteAll(out, svg, err) ? kExitOk : kExitFailure;
+}
+
+int ReportCommand(const PictureRequest& request, std::ostream& out, std::ostream& err) {
+  const ChainStudy study(request, true);
+  picture::ReportInput in;
+  in.prime = study.Chain().prime;
+  in.vertex = study.Chain().vertex;
+  in.checkText = CheckText(study.Chain(), study.Exact(), study.Evaluations(), request.mark);
+  in.polygonSvg = picture::PolygonPicture(study.Polygon(), false);
+  in.treeSvg = picture::TreePicture(study.Tree(), false);
+  in.errorSvg = picture::ErrorPicture(study.Errors(), false);
+  in.chain = study.Script();
+  return WriteAll(out, picture::ReportPage(in), err) ? kExitOk : kExitFailure;
+}
+
+}  // namespace gon::cli

@@ -1,0 +1,46 @@
+#pragma once
+// What the pictures and the report draw, taken from the same core as `chain` and `check`:
+// the construction chain, its script, the exact reference and the evaluations judged by it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calculation_script.hpp"
+#include "chain_accuracy.hpp"
+#include "pictures.hpp"
+
+namespace gon::cli {
+
+struct PictureRequest {
+  std::int32_t prime = 65537;
+  std::int32_t vertex = 8192;
+  int bits = 0;     // 0: the 80-bit chain only; else also MPFR at these bits
+  char mark = '.';  // the decimal mark of the numbers shown
+};
+
+class ChainStudy {
+ public:
+  // Builds the chain; `evaluate` also computes the exact reference and evaluates the chain in
+  // the 80-bit arithmetic (and at BITS), as `check` does.
+  ChainStudy(const PictureRequest& request, bool evaluate);
+
+  const PictureRequest& Request() const { return request_; }
+  const ConstructionChain& Chain() const { return chain_; }
+  const std::vector<std::string>& Script() const { return script_; }
+  const ExactReference& Exact() const { return *exact_; }
+  const std::vector<ChainAccuracy>& Evaluations() const { return evaluations_; }
+
+  picture::PolygonInput Polygon() const;
+  picture::TreeInput Tree() const;
+  picture::ErrorInput Errors() const;
+
+ private:
+  PictureRequest request_;
+  ConstructionChain chain_;
+  std::vector<std::string> script_;
+  std::optional<ExactReference> exact_;
+  std::vector<ChainAccuracy> evaluations_;
+};
+
+}  // namespace gon::cli
