@@ -18,10 +18,10 @@ section,details{background:#fff;border:1px solid #ddd;border-radius:6px;padding:
 figure{margin:0}
 figcaption{font-size:.9em;color:#444;margin-top:6px}
 svg{display:block;max-width:100%;height:auto}
-pre{margin:0;font:13px/1.45 "DejaVu Sans Mono",Menlo,Consolas,monospace;white-space:pre-wrap;overflow-wrap:anywhere;word-break:break-all}
+pre{margin:0;font:13px/1.45 "DejaVu Sans Mono",Menlo,Consolas,monospace;white-space:pre-wrap;overflow-wrap:anywhere}
 summary{cursor:pointer;font-weight:bold}
 details pre{margin-top:10px;font-size:12px}
-@media (max-width:600px){main{padding:8px}section,details{padding:8px}pre{font-size:12px}}
+@media (max-width:600px){main{padding:8px}h1{font-size:1.25em}section,details{padding:8px}pre{font-size:11px}}
 )";
 
 void Figure(std::string& html, const std::string& heading, const std::string& svg, const std::string& caption) {

@@ -151,6 +151,12 @@ TEST(Report, ReadsInWideAndNarrowWindowsWithoutOverflow) {
     EXPECT_EQ(shot.rightEdge, "srgb(246,246,243) 1") << "at " << width << " px something reaches the right edge";
     EXPECT_GT(shot.colours, 50) << "at " << width << " px the page is (nearly) blank";
   }
+  // Opened, the chain's long product lines wrap inside the window too.
+  std::string opened = o.out;
+  opened.replace(opened.find("<details>"), 9, "<details open=\"open\">");
+  const std::string openedPage = dir.File("opened.html");
+  WriteFile(openedPage, opened);
+  EXPECT_EQ(Screenshot(openedPage, 400, dir).rightEdge, "srgb(246,246,243) 1") << "the opened chain overflows";
   // The method sees an overflow: the same background with one element wider than the window.
   const std::string wide = dir.File("wide.html");
   WriteFile(wide, "<!DOCTYPE html><html><body style=\"margin:0;background:#f6f6f3\"><main style=\"padding:8px\">"
