@@ -1,0 +1,91 @@
+// The companion as the user runs it, a process each time, output to /dev/null:
+// - `check` for vertices of the 65537-gon (the program's, the worst that succeeds at 80 bits,
+//   one that fails there, the first and the last), beside the start of the same program doing
+//   nothing (`--version`) and the program's own evaluation (`run`) as baselines;
+// - `chain --precision 400` beside PARI/GP evaluating the same chain exported at 120 digits
+//   (`script --syntax gp --digits 120 | gp -q -f`), the exported script written beforehand.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kCli = GON_CLI_PATH;
+const std::string kGp = GON_GP_PATH;
+
+// Runs argv with standard input from `input` (or /dev/null) and output to /dev/null; true when
+// it exits with 0.
+bool RunProcess(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+  for (auto _ : state) {
+    if (!RunProcess(args, input)) {
+      state.SkipWithError("the process failed");
+      return;
+    }
+  }
+}
+
+void BM_Version(benchmark::State& state) { Run(state, {kCli, "--version"}); }
+BENCHMARK(BM_Version)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Run(benchmark::State& state) { Run(state, {kCli, "run"}); }
+BENCHMARK(BM_Run)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Check(benchmark::State& state) {
+  Run(state, {kCli, "check", "--vertex", std::to_string(state.range(0))});
+}
+// 8192: the program's; 14636: the fewest correct digits among the chains that succeed at 80
+// bits; 27796: fails at 80 bits; 1 and 65536: the ends.
+BENCHMARK(BM_Check)->Arg(8192)->Arg(14636)->Arg(27796)->Arg(1)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckJsonWithPrecision(benchmark::State& state) {
+  Run(state, {kCli, "check", "--vertex", "8192", "--precision", "128", "--json"});
+}
+BENCHMARK(BM_CheckJsonWithPrecision)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChainPrecision400(benchmark::State& state) { Run(state, {kCli, "chain", "--precision", "400"}); }
+BENCHMARK(BM_ChainPrecision400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline: PARI/GP on the same chain exported at 120 digits (about 400 bits).
+void BM_GpExport120(benchmark::State& state) {
+  const std::string path = "/tmp/gon_check_bench_chain.gp";
+  const std::string command = "'" + kCli + "' script --syntax gp --digits 120 > " + path;
+  if (kGp.empty() || std::system(command.c_str()) != 0) {
+    state.SkipWithError("PARI/GP or the export is missing");
+    return;
+  }
+  Run(state, {kGp, "-q", "-f"}, path);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_GpExport120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
