@@ -76,8 +76,10 @@ void Inset(Svg& svg, const PolygonInput& in, Point v) {
   const double mx = kCx + kRadius * v.x, my = kCy - kRadius * v.y;
   const Style link{kAxisInk, "none", 1, "4 3"};
   svg.Circle(mx, my, 9, {kMarkInk, "none", 1.5});
-  svg.Line(mx, my, kInsetX, kInsetY, link);
-  svg.Line(mx, my, kInsetX, kInsetY + kInsetSize, link);
+  if (v.x > 0) {  // from the left half the links would cross the whole drawing: the ring says enough
+    svg.Line(mx, my, kInsetX, kInsetY, link);
+    svg.Line(mx, my, kInsetX, kInsetY + kInsetSize, link);
+  }
 
   svg.Rect(kInsetX, kInsetY, kInsetSize, kInsetSize, {"none", "#fbfbf7"});
   svg.BeginClippedGroup(kInsetX, kInsetY, kInsetSize, kInsetSize);
