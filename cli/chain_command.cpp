@@ -12,25 +12,11 @@
 #include "commands.hpp"
 #include "failures.hpp"
 #include "io.hpp"
+#include "line_vectors.hpp"
 #include "number_text.hpp"
 
 namespace gon::cli {
 namespace {
-
-// The lines of a script held whole, each handed over once.
-class HeldLines final : public gon::LineReader {
- public:
-  explicit HeldLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool Next(std::string& line) override {
-    if (next_ == lines_.size()) return false;
-    line = std::move(lines_[next_++]);
-    return true;
-  }
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t next_ = 0;
-};
 
 // The lines of a file or standard input, read as the evaluator asks for them.
 class StreamedLines final : public gon::LineReader {
@@ -112,7 +98,7 @@ int Evaluated(gon::LineReader& script, const ChainRequest& request, const std::s
 
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err) {
   if (request.file.empty()) {
-    HeldLines script(ChainScript(request.construction));
+    VectorLineReader script(ChainScript(request.construction));
     return Evaluated(script, request, "the built-in chain", out, err);
   }
   if (request.file == "-") {

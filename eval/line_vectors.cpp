@@ -29,9 +29,11 @@ void VectorLineSink::Append(const std::string& line, Extended value) {
   shown.push_back(value);
 }
 
+VectorLineReader::VectorLineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
 bool VectorLineReader::Next(std::string& line) {
   if (next_ == lines_.size()) return false;
-  line = lines_[next_++];
+  line = std::move(lines_[next_++]);
   return true;
 }
 

@@ -32,14 +32,14 @@ class VectorLineSink : public LineSink {
   std::vector<Extended> shown;
 };
 
-// The lines of a vector front to back; the vector must outlive the reader.
+// The lines of a vector front to back, each handed over once.
 class VectorLineReader final : public LineReader {
  public:
-  explicit VectorLineReader(const std::vector<std::string>& lines) : lines_(lines) {}
+  explicit VectorLineReader(std::vector<std::string> lines);
   bool Next(std::string& line) override;
 
  private:
-  const std::vector<std::string>& lines_;
+  std::vector<std::string> lines_;
   std::size_t next_ = 0;
 };
 

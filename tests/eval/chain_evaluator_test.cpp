@@ -83,14 +83,40 @@ TEST(ChainEvaluator, ExtendedEqualsTheProgramsEvaluatorOnItsChain) {
 }
 
 // MPFR at 64 bits with the extended exponent range rounds every step as the extended
-// arithmetic does, so it gives the same bits.
-TEST(ChainEvaluator, Mpfr64GivesTheExtendedBits) {
-  const Outcome extended = Chain(ProgramScript(), {});
+// arithmetic does, so it gives the same bits, and fails where it fails.
+TEST(ChainEvaluator, Mpfr64GivesTheExtendedBitsOnTheChainsOfEveryPrime) {
+  struct Chosen {
+    std::int32_t prime;
+    std::vector<std::int32_t> vertices;  // empty: every vertex
+  };
+  const Chosen chosen[] = {
+      {3, {}}, {5, {}}, {17, {}}, {257, {}},
+      // 1785: a discriminant rounds below zero at 64 bits.
+      {65537, {1, 2, 3, 1785, 8192, 12345, 32768, 40000, 65535, 65536}},
+  };
+  for (const Chosen& c : chosen) {
+    std::vector<std::int32_t> vertices = c.vertices;
+    if (vertices.empty()) {
+      for (std::int32_t k = 1; k < c.prime; ++k) vertices.push_back(k);
+    }
+    for (const std::int32_t k : vertices) {
+      SCOPED_TRACE(std::to_string(c.prime) + "-gon, vertex " + std::to_string(k));
+      const std::vector<std::string> script = BuildCalculationScript(c.prime, k);
+      const Outcome extended = Chain(script, {.prime = c.prime});
+      const Outcome mpfr = Chain(script, {.prime = c.prime, .bits = 64, .extendedRange = true});
+      EXPECT_EQ(mpfr.failure, extended.failure);
+      EXPECT_EQ(mpfr.bits, extended.bits);
+      EXPECT_EQ(extended.failure, k == 1785 ? "EInvalidOp" : "");
+      if (extended.failure.empty()) {
+        ASSERT_FALSE(extended.lines.empty());
+        EXPECT_EQ(extended.lines.back().rfind("x-Koordinate P" + std::to_string(k) + " = ", 0), 0u);
+      }
+    }
+  }
+  // The program's chain, with its last line at 19 digits; the exact x is 0.7071152551925489910264813...
   const Outcome mpfr = Chain(ProgramScript(), {.bits = 64, .extendedRange = true});
-  EXPECT_EQ(mpfr.failure, "");
   ASSERT_EQ(mpfr.bits.size(), 2029u);
-  EXPECT_EQ(mpfr.bits, extended.bits);
-  // 19 digits at 64 bits; the exact x is 0.7071152551925489910264813...
+  EXPECT_EQ(mpfr.bits, Chain(ProgramScript(), {}).bits);
   EXPECT_EQ(mpfr.lines.back(), "x-Koordinate P8192 = 0.707115255192548991");
 }
 

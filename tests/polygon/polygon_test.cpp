@@ -19,6 +19,7 @@
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
 #include "failures.hpp"
+#include "line_vectors.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
 
@@ -114,20 +115,6 @@ TEST(Polygon, MeasuredLossStaysBelowTheBound) {
   }
 }
 
-class VectorReader final : public LineReader {
- public:
-  explicit VectorReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  bool Next(std::string& line) override {
-    if (next_ == lines_.size()) return false;
-    line = lines_[next_++];
-    return true;
-  }
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t next_ = 0;
-};
-
 class CoordinateSink final : public ChainSink {
  public:
   void Result(std::int32_t, const ChainValue&) override {}
@@ -161,7 +148,7 @@ TEST(Polygon, VerticesThatFailIn80Bits) {
   if (sample.size() > 6) sample.resize(6);
   for (const std::int32_t k : sample) {
     SCOPED_TRACE(k);
-    VectorReader script(BuildCalculationScript(65537, k));
+    VectorLineReader script(BuildCalculationScript(65537, k));
     CoordinateSink sink;
     EXPECT_THROW(EvaluateChain(script, sink, ChainOptions{65537, 0, false}), EInvalidOp);
     const auto i = static_cast<std::size_t>(k);
@@ -172,7 +159,7 @@ TEST(Polygon, VerticesThatFailIn80Bits) {
   for (const std::int32_t k : {1, 8192, 12345}) {
     SCOPED_TRACE(k);
     ASSERT_FALSE(failing.count(k) || failing.count(65537 - k));
-    VectorReader script(BuildCalculationScript(65537, k));
+    VectorLineReader script(BuildCalculationScript(65537, k));
     CoordinateSink sink;
     EvaluateChain(script, sink, ChainOptions{65537, 0, false});
     ASSERT_TRUE(sink.given);
