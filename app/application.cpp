@@ -20,6 +20,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "decimal_mark.hpp"
 #include "failures.hpp"
 #include "number_text.hpp"
 #include "star_icon.hpp"

@@ -10,6 +10,7 @@
 
 #include "chain_evaluator.hpp"
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #include "failures.hpp"
 #include "io.hpp"
 #include "line_vectors.hpp"

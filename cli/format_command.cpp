@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #include "io.hpp"
 #include "number_text.hpp"
 

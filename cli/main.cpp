@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #ifdef GON_WITH_MPFR
 #include "picture_data.hpp"
 #endif

@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "number_text.hpp"
+#include "decimal_mark.hpp"
 
 namespace gon {
 namespace {

@@ -34,12 +34,10 @@ template <typename Operation, typename... Operands>
 // c x x, rounded once.
 inline Extended Product(std::int32_t c, Extended x) {
   // Most coefficients of the script are 1 or 2 (93 % of the terms): exact for a normal x.
-  const bool normal = x.ExponentField() - 1u < 0x7FFDu && (x.Significand() >> 63) != 0;
-  // One well-predicted branch for both: doubling only adds one to the exponent.
+  const bool exact = x.IsNormalBelowTopBinade();
+  // One well-predicted branch for both: c = 2^doubling.
   const unsigned doubling = static_cast<unsigned>(c) - 1u;
-  if (normal && doubling < 2u) {
-    return Extended::FromBits(static_cast<std::uint16_t>(x.SignExponent() + doubling), x.Significand());
-  }
+  if (exact && doubling < 2u) return x.TimesTwoToExact(doubling);
   return Step(Mul, Extended::FromInt32(c), x);
 }
 

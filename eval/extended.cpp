@@ -376,6 +376,13 @@ Extended RoundToInt(Extended a, unsigned& flags) {
   return Pack(x.sign, exp, sig);
 }
 
+std::uint64_t IntegerOf(Extended x) {
+  const int shift = static_cast<int>(x.ExponentField()) - 16446;  // value = significand x 2^shift
+  const std::uint64_t sig = x.Significand();
+  if (shift <= -64 || shift >= 64) return 0;
+  return shift < 0 ? sig >> -shift : sig << shift;
+}
+
 Ordering Compare(Extended a, Extended b) {
   if (IsNaN(a) || IsNaN(b)) return Ordering::kUnordered;
   const Unpacked x = Unpack(a), y = Unpack(b);

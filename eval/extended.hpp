@@ -33,6 +33,14 @@ class Extended {
   constexpr bool SignBit() const { return (se_ & 0x8000u) != 0; }
   constexpr unsigned ExponentField() const { return se_ & 0x7FFFu; }
 
+  // Normal (integer bit set) and below the largest binade: multiplying by 2^k, k = 0 or 1,
+  // then only raises the exponent field, exactly (TimesTwoToExact).
+  constexpr bool IsNormalBelowTopBinade() const { return ExponentField() - 1u < 0x7FFDu && (sig_ >> 63) != 0; }
+  // The value times 2^k, k = 0 or 1, for a value with IsNormalBelowTopBinade(): exact.
+  constexpr Extended TimesTwoToExact(unsigned k) const {
+    return FromBits(static_cast<std::uint16_t>(se_ + k), sig_);
+  }
+
   // Bitwise identity, not numeric equality (+0 and -0 differ, a NaN equals itself).
   friend constexpr bool operator==(Extended, Extended) = default;
 
@@ -57,6 +65,10 @@ Extended Div(Extended a, Extended b, unsigned& flags);
 Extended Sqrt(Extended a, unsigned& flags);
 // To an integral value, ties to even (the x87 FRNDINT in round-to-nearest).
 Extended RoundToInt(Extended a, unsigned& flags);
+
+// The integer that an integral value below 2^64 stands for, read from any encoding (also an
+// unnormal one); the sign is ignored. For the number text's digit string.
+std::uint64_t IntegerOf(Extended integral);
 
 // Exact: only the sign bit changes.
 constexpr Extended Negate(Extended a) {

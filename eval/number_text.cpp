@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstring>
 
+#include "decimal_mark.hpp"
+#include "decimal_split.hpp"
 #include "number_shape.hpp"
 
 namespace gon {
 
 // The extended values nearest to the powers of ten, as bit patterns: products of rounded
-// powers would differ in the last bit for some of the larger ones.
+// powers would differ in the last bit for some of the larger ones. Each entry is held against
+// the exact power of ten rounded once with MPFR by the test
+// TenPowersTest.EachEntryIsTheExtendedValueNearestItsPower (tests/text/reference_test.cpp).
 const Extended TenPowersLow[32] = {
     Extended::FromBits(0x3FFF, 0x8000000000000000u),  // 1e0
     Extended::FromBits(0x4002, 0xA000000000000000u),  // 1e1
@@ -114,17 +118,6 @@ void WriteFifteen(char* out, std::uint64_t v) {
   WriteEight(tmp, static_cast<std::uint32_t>(v / 100000000u));
   WriteEight(tmp + 8, static_cast<std::uint32_t>(v % 100000000u));
   std::memcpy(out, tmp + 1, kPrecision);
-}
-
-// The integer an integral extended value stands for, read from any encoding (the value
-// is sig x 2^(field - 16446)); the callers pass values below 2^64.
-std::uint64_t IntegerOf(Extended x) {
-  const int shift = static_cast<int>(x.ExponentField()) - 16446;
-  const std::uint64_t sig = x.Significand();
-  if (shift <= -64) return 0;
-  if (shift < 0) return sig >> -shift;
-  if (shift >= 64) return 0;
-  return sig << shift;
 }
 
 void Split(Extended v, RawParts& d) {

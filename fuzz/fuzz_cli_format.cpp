@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #include "fuzz_support.hpp"
 #include "memfd_input.hpp"
 #include "number_text.hpp"

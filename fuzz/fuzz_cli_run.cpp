@@ -14,6 +14,7 @@
 
 #include "chain_reference.hpp"
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
 #include "fuzz_support.hpp"

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
 #include "fuzz_support.hpp"

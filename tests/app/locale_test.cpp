@@ -6,6 +6,7 @@
 
 #include "application.hpp"
 #include "calculation_script.hpp"
+#include "decimal_mark.hpp"
 #include "form1.hpp"
 #include "helpers.hpp"
 #include "number_text.hpp"

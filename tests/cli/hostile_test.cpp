@@ -26,6 +26,7 @@
 #include "calculation_script.hpp"
 #include "chain_reference.hpp"
 #include "cli_process.hpp"
+#include "decimal_mark.hpp"
 #include "sanitizers.hpp"
 #include "evaluator.hpp"
 #include "line_vectors.hpp"

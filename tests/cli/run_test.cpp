@@ -19,6 +19,7 @@
 
 #include "calculation_script.hpp"
 #include "cli_process.hpp"
+#include "decimal_mark.hpp"
 #include "sanitizers.hpp"
 #include "evaluator.hpp"
 #include "line_vectors.hpp"

@@ -10,6 +10,7 @@
 
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
+#include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "extended.hpp"
 #include "failures.hpp"

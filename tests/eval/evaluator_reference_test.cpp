@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "extended.hpp"
 #include "number_text.hpp"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "decimal_mark.hpp"
 #include "number_text.hpp"
 
 // glibc's newlocale keeps the list it builds from LOCPATH (about 50 bytes a call); that is

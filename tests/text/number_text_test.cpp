@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "decimal_mark.hpp"
+#include "decimal_split.hpp"
 #include "mpfr_support.hpp"
 #include "number_text.hpp"
 #include "text_reference.hpp"
