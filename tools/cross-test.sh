@@ -47,10 +47,16 @@ declare -A result_build result_tests result_same result_time
 failed=0
 fail() { echo "cross-test: $*" >&2; failed=1; }
 
-# --- The native companion: the reference every target is compared with.
+# --- The native companion: the reference every target is compared with. The Windows build
+# has no MPFR, so its reference is a native companion built without MPFR as well.
 cmake --preset default >/dev/null
 cmake --build build/default -j "$jobs" --target gon65537-cli
 native=$root/build/default/cli/gon65537-cli
+if [[ " ${targets[*]} " == *" windows "* ]]; then
+  cmake -S . -B "$work/native-without-mpfr" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGON_WITH_MPFR=OFF \
+    -DGON_BUILD_APP=OFF -DGON_BUILD_TESTS=OFF -DGON_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$work/native-without-mpfr" -j "$jobs" --target gon65537-cli
+fi
 
 # --- Inputs shared by every target.
 inputs=$work/inputs
@@ -119,15 +125,15 @@ run_cases() {
   done
 }
 
-# compare DIR: DIR's results equal the native ones; lists the differing cases.
+# compare REFERENCE DIR: DIR's results equal the reference ones; lists the differing cases.
 compare() {
-  local dir=$1 name same=1 c f
+  local reference=$1 dir=$2 name same=1 c f
   for c in "${cases[@]}"; do
     read -r name _ <<<"$c"
     for f in out err rc; do
-      if ! cmp -s "$out/native/$name.$f" "$dir/$name.$f"; then
+      if ! cmp -s "$reference/$name.$f" "$dir/$name.$f"; then
         echo "  $name.$f differs from the native build:" >&2
-        cmp "$out/native/$name.$f" "$dir/$name.$f" 2>&1 | head -n 3 >&2 || true
+        cmp "$reference/$name.$f" "$dir/$name.$f" 2>&1 | head -n 3 >&2 || true
         same=0
       fi
     done
@@ -155,6 +161,9 @@ seconds_of() {  # seconds_of COMMAND...: wall time of one run, output discarded
 }
 
 run_cases "$out/native" "$native"
+if [ -d "$work/native-without-mpfr" ]; then
+  run_cases "$out/native-without-mpfr" "$root/$work/native-without-mpfr/cli/gon65537-cli"
+fi
 # The expected texts under a "," locale: the native run with the mark given.
 LC_ALL=C "$native" run --decimal-mark , >"$out/native/locale-comma.out"
 result_time[native]=$(seconds_of "$native")
@@ -223,16 +232,12 @@ for t in "${targets[@]}"; do
     fi
   fi
 
-  echo "  companion against the native build (${#cases[@]} cases)"
+  reference=$out/native
+  if [ "$t" = windows ]; then reference=$out/native-without-mpfr; fi
+  echo "  companion against the native build (${#cases[@]} cases, reference ${reference##*/})"
   same=ok
   run_cases "$out/$t" "${runner[@]}"
-  compare "$out/$t" || same=DIFFERS
-  for c in "${optional_cases[@]}"; do
-    read -r command _ <<<"$c"
-    if has_command "$command" "$native" && ! has_command "$command" "${runner[@]}"; then
-      echo "  (the $t companion has no '$command' command: its cases differ above)"
-    fi
-  done
+  compare "$reference" "$out/$t" || same=DIFFERS
 
   # The decimal mark from the platform's own locale settings.
   if [ "$t" = windows ]; then

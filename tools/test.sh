@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, then the sanitizer build.
+# Sets up, builds and runs every test: the normal build, the sanitizer build, the fuzz targets,
+# then the cross builds (Windows, s390x, aarch64, i686) against the native companion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh --cross
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
@@ -12,3 +13,6 @@ cmake --workflow --preset sanitize
 
 # Every fuzz target for about a minute in all (builds the preset fuzz with clang).
 bash tools/fuzz.sh 60
+
+# The same bits on every platform: Windows under wine, s390x, aarch64 and i686 under qemu-user.
+bash tools/cross-test.sh
