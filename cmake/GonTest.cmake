@@ -30,6 +30,12 @@ function(gon_add_test)
   if(arg_CLI)
     target_compile_definitions(${arg_NAME} PRIVATE GON_CLI_PATH="$<TARGET_FILE:gon65537-cli>")
     add_dependencies(${arg_NAME} gon65537-cli)
+    if(CMAKE_CROSSCOMPILING)
+      # Under qemu-user a test cannot start the target's companion (only the build machine's
+      # programs); tools/cross-test.sh compares the companion's output instead.
+      message(STATUS "Cross build: ${arg_NAME} built, not registered (it starts the companion)")
+      return()
+    endif()
   endif()
 
   if(arg_QT_TEST)
