@@ -332,6 +332,7 @@ int PrecisionOf(const CLI::Option* option, const std::string& text, const CLI::A
 CLI::App* AddCommand(CLI::App& app, std::string_view name, Arguments& args) {
   CLI::App* command = app.add_subcommand(std::string(name));
   command->set_help_flag();
+  command->allow_windows_style_options(false);
   command->allow_extras();
   command->add_flag("--help", args.help);
   return command;
@@ -382,6 +383,8 @@ int main(int argc, char** argv) {
 
   Arguments args;
   CLI::App app{"", "gon65537-cli"};
+  // On Windows CLI11 would take "/tmp/s" for an option; there, too, it is a file name.
+  app.allow_windows_style_options(false);
   app.set_help_flag();
   app.allow_extras();
   app.require_subcommand(0, 1);

@@ -86,6 +86,7 @@ cases=(
   "run-failure - run failing.txt"
   "run-missing - run no-such-file.txt"
   "run-folder - run a-folder"
+  "run-folder-absolute - run /tmp"
   "run-bad-mark - run --decimal-mark 5"
   "run-unknown-option - run --bogus"
   "unknown-command - bogus"
@@ -168,7 +169,7 @@ fi
 LC_ALL=C "$native" run --decimal-mark , >"$out/native/locale-comma.out"
 result_time[native]=$(seconds_of "$native")
 # Sanity: the error cases really are errors, natively.
-for c in run-failure:1 run-missing:2 run-folder:2 run-bad-mark:2 format-ctrl-z:2 format-short:2; do
+for c in run-failure:1 run-missing:2 run-folder:2 run-folder-absolute:2 run-bad-mark:2 format-ctrl-z:2 format-short:2; do
   [ "$(cat "$out/native/${c%%:*}.rc")" = "${c##*:}" ] || fail "native ${c%%:*} exits $(cat "$out/native/${c%%:*}.rc"), not ${c##*:}"
 done
 
