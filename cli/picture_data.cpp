@@ -57,8 +57,9 @@ picture::PolygonInput ChainStudy::Polygon() const {
     in.xText = use->shown;
   } else {
     in.xText = FormatMpfr(use->x.get(), kPictureDigits, request_.mark);
-    in.xSource += ", rounded to " + std::to_string(kPictureDigits) + " of its " + std::to_string(ChainDigits(use->bits)) +
-                  " digits";
+    // Appended piece by piece: gcc 12 (i686, -O3) sees an overlap in "literal" + temporary that is not there.
+    in.xSource.append(", rounded to ").append(std::to_string(kPictureDigits));
+    in.xSource.append(" of its ").append(std::to_string(ChainDigits(use->bits))).append(" digits");
   }
   return in;
 }
