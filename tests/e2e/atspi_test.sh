@@ -5,16 +5,7 @@ set -uo pipefail
 program=$1
 work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
-app=
-cleanup() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
-  fi
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap x_session_cleanup EXIT
 
 x_session_start 1280 1024 || { echo "FAIL: no X session" >&2; exit 1; }
 QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$program" 2>"$work/program.log" &

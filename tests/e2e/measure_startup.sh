@@ -9,7 +9,7 @@ baseline=$2
 runs=${3:-15}
 work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
-trap 'x_session_stop; rm -rf "$work"' EXIT
+trap x_session_cleanup EXIT
 
 x_session_start || exit 1
 

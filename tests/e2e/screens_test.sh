@@ -11,21 +11,7 @@ shots=$2
 mkdir -p "$shots"
 work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
-app=
-
-stop_program() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
-    app=
-  fi
-}
-cleanup() {
-  stop_program
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap x_session_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -72,7 +58,7 @@ check() {
   echo "$name: $(grep -o 'click to .*' "$work/program.log" | head -n1)"
   sleep 0.3
   import -window root "$shots/$name.png" || fail "$name: screenshot failed"
-  stop_program
+  x_session_stop_program
 }
 
 for screen in 1280x800 1920x1080 1024x600; do

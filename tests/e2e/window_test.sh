@@ -10,17 +10,7 @@ shots=$2
 mkdir -p "$shots"
 work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
-app=
-
-cleanup() {
-  if [ -n "$app" ]; then
-    kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
-  fi
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap x_session_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2

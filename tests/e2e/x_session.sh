@@ -5,7 +5,12 @@
 #   x_session_set_dpi DPI   sets Xft.dpi, the resolution that desktops hand to programs started
 #       from now on (Qt reads it at start).
 #   x_session_stop   ends both; a new session may be started afterwards.
+#   x_session_stop_program   ends the program under test, whose process id the script keeps in
+#       `app` (empty when none runs).
+#   x_session_cleanup   for `trap ... EXIT`: the program, the session, and the script's `work`
+#       folder.
 x_session_pids=()
+app=
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 x_session_wait() {
@@ -49,4 +54,18 @@ x_session_stop() {
   for pid in "${x_session_pids[@]}"; do wait "$pid" 2>/dev/null; done
   x_session_pids=()
   unset DISPLAY
+}
+
+x_session_stop_program() {
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    app=
+  fi
+}
+
+x_session_cleanup() {
+  x_session_stop_program
+  x_session_stop
+  [ -n "${work:-}" ] && rm -rf "$work"
 }
