@@ -26,6 +26,8 @@ packages=(
   dpkg-repack
   # the pictures and the report: an XML parser, and a real browser for the page
   libxml2-utils chromium
+  # the construction's exports, run by the real programs; OCR of GeoGebra's screenshot
+  eukleides geogebra tesseract-ocr
 )
 
 missing_of() {
