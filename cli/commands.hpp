@@ -48,6 +48,20 @@ int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& e
 // Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon).
 int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err);
 
+enum class ConstructFormat { kProtocol };
+
+// What `construct` builds and how it is written.
+struct ConstructRequest {
+  std::int32_t prime = kOwnPrime;
+  std::int32_t vertex = kVertex;  // 0: every vertex
+  ConstructFormat format = ConstructFormat::kProtocol;
+  bool summary = false;  // the protocol's summary lines only
+  std::string output;    // empty: standard output; else written whole or not at all
+};
+
+// The ruler-and-compass construction of the request, in its format.
+int ConstructCommand(const ConstructRequest& request, std::ostream& out, std::ostream& err);
+
 // Formats the 80-bit values read from `in` (file descriptor), one per line, streaming.
 int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err);
 

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <random>
+#include <string>
 #include <system_error>
 
 namespace gon::cli {
@@ -138,6 +142,52 @@ bool WriteAll(std::ostream& out, std::string_view text, std::ostream& err) {
   err << "gon65537-cli: cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
       << "\n";
   return false;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view data, std::ostream& err) {
+  namespace fs = std::filesystem;
+  const auto failed = [&](const std::string& reason, const std::string& temporary) {
+    if (!temporary.empty()) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+    }
+    err << "gon65537-cli: cannot write " << FileName(path) << ": " << reason << "\n";
+    return false;
+  };
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return failed("Is a directory", {});
+  // Beside the final name, so that the rename stays on one file system; O_EXCL keeps it ours.
+  const std::string temporary = path + ".part" + std::to_string(std::random_device{}());
+#ifdef _WIN32
+  const int fd = ::_open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+  if (fd < 0) return failed(std::strerror(errno), {});
+  std::size_t done = 0;
+  int error = 0;
+  while (done < data.size() && error == 0) {
+    const std::size_t chunk = std::min(data.size() - done, kWriteSize);
+#ifdef _WIN32
+    const long n = ::_write(fd, data.data() + done, static_cast<unsigned>(chunk));
+#else
+    const long n = static_cast<long>(::write(fd, data.data() + done, chunk));
+#endif
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      error = errno;
+    }
+  }
+#ifdef _WIN32
+  if (::_close(fd) != 0 && error == 0) error = errno;
+#else
+  if (::close(fd) != 0 && error == 0) error = errno;
+#endif
+  if (error != 0) return failed(std::strerror(error), temporary);
+  fs::rename(temporary, path, ec);
+  if (ec) return failed(ec.message(), temporary);
+  return true;
 }
 
 OutputBuffer::OutputBuffer(std::ostream& out, std::ostream& err) : out_(out), err_(err) {

@@ -104,6 +104,11 @@ class OutputBuffer {
 // message for that on `err`, "gon65537-cli: cannot write to standard output: " + reason.
 bool WriteAll(std::ostream& out, std::string_view text, std::ostream& err);
 
+// Writes `data` to the file `path` whole or not at all: into a new file beside it, renamed over
+// `path` only when every byte is written and closed. When that fails: false, nothing left
+// behind, and "gon65537-cli: cannot write 'PATH': REASON" on `err`.
+bool WriteWholeFile(const std::string& path, std::string_view data, std::ostream& err);
+
 // The 20 upper-case hexadecimal digits of v's bits (4 for the sign and exponent word, 16 for
 // the significand) at `out`; returns the position after them.
 inline constexpr std::size_t kHexDigits = 20;

@@ -49,6 +49,9 @@ struct Arguments {
   std::string vertex;
   bool json = false;
   std::string kind;
+  std::string format;
+  std::string output;
+  bool summary = false;
 };
 
 struct CommandHelp {
@@ -102,6 +105,13 @@ constexpr CommandHelp kCommands[] = {
      "           pictures and the chain itself",
      "gon65537-cli report --precision 128 > report.html"},
 #endif
+    {"construct", "construct [--prime P] [--vertex K|all] [--format F] [--summary] [--output FILE]",
+     "the ruler-and-compass construction of vertex K (or of every vertex):\n"
+     "           one Carlyle circle per quadratic step, from O = (0, 0) and\n"
+     "           E = (1, 0); as a protocol of steps (the default), a eukleides\n"
+     "           program (euk), a GeoGebra file (ggb, with --output) or a picture\n"
+     "           (svg)",
+     "gon65537-cli construct --prime 17 --vertex 1 --format euk | eukleides"},
 };
 
 // Commands that this build leaves out, for a message that says so.
@@ -126,6 +136,10 @@ constexpr std::string_view kOptionsHelp =
     "                    report: also with MPFR at BITS bits\n"
     "  --json            check: one JSON object instead of text\n"
 #endif
+    "  --format F        construct: protocol (the default), euk, ggb or svg\n"
+    "  --summary         construct: only the protocol's counts\n"
+    "  --output FILE     construct: write FILE whole or not at all, instead of\n"
+    "                    standard output\n"
     "  --bits            also print the 20 hexadecimal digits of each value\n"
     "  --decimal-mark C  use C as the decimal mark instead of the locale's: one\n"
     "                    ASCII character other than a digit, \"+\", \"-\", \"E\" or a\n"
@@ -305,6 +319,33 @@ Construction ConstructionOf(const CLI::Option* primeOption, const CLI::Option* v
   return c;
 }
 
+constexpr std::string_view kFormatValues = "protocol, euk, ggb or svg";
+
+// As ConstructionOf, and "all" for every vertex.
+ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::Option* vertexOption,
+                                    const CLI::Option* formatOption, const CLI::Option* outputOption,
+                                    const Arguments& args, const CLI::App& command) {
+  ConstructRequest request;
+  request.prime = PrimeOf(primeOption, args.prime, command);
+  if (vertexOption->count() == 0) {
+    request.vertex = primeOption->count() != 0 ? 1 : gon::kVertex;
+  } else {
+    const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(request.prime - 1) + " for P = " +
+                                std::to_string(request.prime) + ", or all";
+    Required(*vertexOption, args.vertex, allowed, command);
+    const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, request.prime - 1);
+    if (args.vertex != "all" && !vertex) Invalid(*vertexOption, args.vertex, allowed, command);
+    request.vertex = vertex ? static_cast<std::int32_t>(*vertex) : 0;
+  }
+  if (formatOption->count() != 0) {
+    const std::string& format = Required(*formatOption, args.format, kFormatValues, command);
+    if (format != "protocol") Invalid(*formatOption, format, kFormatValues, command);
+  }
+  request.summary = args.summary;
+  if (outputOption->count() != 0) request.output = Required(*outputOption, args.output, "a file name", command);
+  return request;
+}
+
 #ifdef GON_WITH_MPFR
 const std::string kPrecisionValues =
     "an integer from " + std::to_string(gon::kChainMinBits) + " to " + std::to_string(gon::kChainMaxBits);
@@ -432,6 +473,15 @@ int main(int argc, char** argv) {
   AddBits(*format, args);
   const CLI::Option* formatMark = AddDecimalMark(*format, args);
 
+  CLI::App* construct = AddCommand(app, "construct", args);
+  const CLI::Option* constructPrime = AddPrime(*construct, args);
+  const CLI::Option* constructVertex = AddVertex(*construct, args);
+  const CLI::Option* constructFormat =
+      construct->add_option("--format", args.format)->type_name("F")->expected(0, 1);
+  construct->add_flag("--summary", args.summary)->disable_flag_override();
+  const CLI::Option* constructOutput =
+      construct->add_option("--output", args.output)->type_name("FILE")->expected(0, 1);
+
 #ifdef GON_WITH_MPFR
   CLI::App* check = AddCommand(app, "check", args);
   const CLI::Option* checkPrime = AddPrime(*check, args);
@@ -486,6 +536,11 @@ int main(int argc, char** argv) {
     if (command.get_name() == "run") {
       SetDecimalMark(runMark, args, *run);
       return RunCommand(args.file, args.bits, std::cout, std::cerr);
+    }
+    if (command.get_name() == "construct") {
+      return ConstructCommand(ConstructRequestOf(constructPrime, constructVertex, constructFormat, constructOutput,
+                                                 args, *construct),
+                              std::cout, std::cerr);
     }
 #ifdef GON_WITH_MPFR
     if (command.get_name() == "chain") {

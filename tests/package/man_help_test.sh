@@ -73,11 +73,15 @@ cd "$workdir"
 while read -r _ command rest; do
   [[ $command == -* ]] && continue
   same "gon65537-cli $command -<Tab>" "$(options_in <<<"$rest")" "$(complete_line gon65537-cli "$command" -)"
-  if [[ $rest == *FILE* ]]; then
+  if [[ $rest == *"[FILE"* ]]; then
     same "gon65537-cli $command ch<Tab>" "chain.txt" "$(complete_line gon65537-cli "$command" ch)"
   fi
+  if [[ $rest == *"--output FILE"* ]]; then
+    same "gon65537-cli $command --output ch<Tab>" "chain.txt" "$(complete_line gon65537-cli "$command" --output ch)"
+  fi
 done <<<"$help_synopsis"
-declare -A values=([--prime]="3 5 17 257 65537" [--syntax]="mathematica gp python" [--decimal-mark]="")
+declare -A values=([--prime]="3 5 17 257 65537" [--syntax]="mathematica gp python" [--decimal-mark]=""
+                   [--format]="protocol euk ggb svg")
 for option in "${!values[@]}"; do
   command=$(grep -m1 -- " $option" <<<"$help_synopsis" | awk '{ print $2 }') || continue
   same "gon65537-cli $command $option <Tab>" "${values[$option]}" "$(complete_line gon65537-cli "$command" "$option" '')"
