@@ -101,6 +101,9 @@ optional_cases=(
   "chain chain-257 - chain --prime 257 --vertex 3"
   "polygon polygon-17 - polygon --prime 17"
   "polygon polygon-257 - polygon --prime 257"
+  "construct construct-257 - construct --prime 257 --vertex 3"
+  "construct construct-17-all - construct --prime 17 --vertex all"
+  "construct construct-own-summary - construct --summary"
 )
 for c in "${optional_cases[@]}"; do
   read -r command rest <<<"$c"
