@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-240}
-targets=(evaluator chain format_value cli_format cli_run)
+targets=(evaluator chain format_value cli_format cli_run replay)
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
@@ -57,8 +57,10 @@ for f in fuzz/seeds/cli_format/* "$seeds/cli_format/values"; do
   { printf '1'; cat "$f"; } >"$seeds/cli_format/$(basename "$f")-bits"
 done
 rm -f "$seeds/cli_format/values"
+# Protocols: hand-written ones and the builder's, each after its byte for the polygon and vertex.
+cp fuzz/seeds/replay/* "$seeds/replay/"
 
-declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192)
+declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192 [replay]=16384)
 failed=()
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log
