@@ -3,7 +3,6 @@
 #include <ostream>
 #include <string>
 
-#include "check_text.hpp"
 #include "commands.hpp"
 #include "io.hpp"
 #include "picture_data.hpp"
@@ -26,15 +25,7 @@ int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream
 
 int ReportCommand(const PictureRequest& request, std::ostream& out, std::ostream& err) {
   const ChainStudy study(request, true);
-  picture::ReportInput in;
-  in.prime = study.Chain().prime;
-  in.vertex = study.Chain().vertex;
-  in.checkText = CheckText(study.Chain(), study.Exact(), study.Evaluations(), request.mark);
-  in.polygonSvg = picture::PolygonPicture(study.Polygon(), false);
-  in.treeSvg = picture::TreePicture(study.Tree(), false);
-  in.errorSvg = picture::ErrorPicture(study.Errors(), false);
-  in.chain = study.Script();
-  return WriteAll(out, picture::ReportPage(in), err) ? kExitOk : kExitFailure;
+  return WriteAll(out, picture::ReportPage(study.Report()), err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace gon::cli

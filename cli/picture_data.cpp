@@ -1,5 +1,6 @@
 #include "picture_data.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,18 +8,45 @@
 #include "chain_evaluator.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
+#include "right_digits.hpp"
 
 namespace gon::cli {
 namespace {
 
-// The longest value a picture writes out; longer ones (MPFR above 136 bits) are rounded to it.
+// The most digits of a value a picture writes out; longer ones (MPFR above 136 bits) are cut
+// there, and the cosine is written to as many digits as x, at least FormatValue's 15.
 constexpr int kPictureDigits = 40;
+constexpr int kFewestDigits = 15;
 
 double Log10(mpfr_srcptr v) {
   if (mpfr_zero_p(v)) return -std::numeric_limits<double>::infinity();
   MpfrNumber l(53);
   mpfr_log10(l.get(), v, MPFR_RNDN);
   return mpfr_get_d(l.get(), MPFR_RNDN);
+}
+
+std::string ExactText(mpfr_srcptr cosine, int digits, char mark) {
+  return FormatMpfr(cosine, std::clamp(digits, kFewestDigits, kPictureDigits), mark);
+}
+
+// The digits of a chain's x as it writes them, told apart by the exact cosine.
+picture::XDigits DigitsOf(const ChainAccuracy& a, mpfr_srcptr cosine, char mark) {
+  const DigitSplit split = SplitRightDigits(a.shown, mark, cosine, kPictureDigits);
+  picture::XDigits x;
+  x.right = split.right;
+  x.wrong = split.wrong;
+  x.exponent = split.exponent;
+  x.cut = split.cut;
+  x.writtenDigits = std::min(split.shownDigits, kPictureDigits);
+  x.rightDigits = split.rightDigits;
+  x.shownDigits = split.shownDigits;
+  x.outside = OutsideUnitInterval(a.x.get());
+  return x;
+}
+
+std::string FailureText(const ChainAccuracy& a) {
+  return "fails at node " + std::to_string(a.failedNode) + " (level " + std::to_string(LevelOf(a.failedNode)) +
+         "): " + *a.failure;
 }
 
 }  // namespace
@@ -40,27 +68,26 @@ picture::PolygonInput ChainStudy::Polygon() const {
   picture::PolygonInput in;
   in.prime = chain_.prime;
   in.vertex = chain_.vertex;
+  const mpfr_srcptr cosine = exact_->cosine.get();
   // The most precise evaluation that ran through; the exact value when none did.
   const ChainAccuracy* use = nullptr;
   for (const ChainAccuracy& a : evaluations_) {
     if (!a.failure) use = &a;
   }
   if (use == nullptr) {
-    in.x = mpfr_get_d(exact_->cosine.get(), MPFR_RNDN);
-    in.xText = FormatMpfr(exact_->cosine.get(), kPictureDigits, request_.mark);
-    in.xSource = "exact value, since the 80-bit chain fails at node " + std::to_string(evaluations_.front().failedNode);
+    const ChainAccuracy& last = evaluations_.back();
+    in.x = mpfr_get_d(cosine, MPFR_RNDN);
+    in.exactText = ExactText(cosine, last.extended ? kFewestDigits : ChainDigits(last.bits), request_.mark);
+    for (const ChainAccuracy& a : evaluations_) {
+      if (!in.xSource.empty()) in.xSource += "; ";
+      in.xSource.append("the ").append(ArithmeticTitle(a)).append(" fails at node ").append(std::to_string(a.failedNode));
+    }
     return in;
   }
   in.x = mpfr_get_d(use->x.get(), MPFR_RNDN);
+  in.computed = DigitsOf(*use, cosine, request_.mark);
+  in.exactText = ExactText(cosine, in.computed->writtenDigits, request_.mark);
   in.xSource = ArithmeticTitle(*use);
-  if (use->extended || ChainDigits(use->bits) <= kPictureDigits) {
-    in.xText = use->shown;
-  } else {
-    in.xText = FormatMpfr(use->x.get(), kPictureDigits, request_.mark);
-    // Appended piece by piece: gcc 12 (i686, -O3) sees an overlap in "literal" + temporary that is not there.
-    in.xSource.append(", rounded to ").append(std::to_string(kPictureDigits));
-    in.xSource.append(" of its ").append(std::to_string(ChainDigits(use->bits))).append(" digits");
-  }
   return in;
 }
 
@@ -94,6 +121,32 @@ picture::ErrorInput ChainStudy::Errors() const {
     if (!a.steps.empty()) s.worstText = WorstStepText(a, request_.mark);
     in.series.push_back(std::move(s));
   }
+  return in;
+}
+
+picture::ReportInput ChainStudy::Report() const {
+  picture::ReportInput in;
+  in.prime = chain_.prime;
+  in.vertex = chain_.vertex;
+  const mpfr_srcptr cosine = exact_->cosine.get();
+  int digits = kFewestDigits;
+  for (const ChainAccuracy& a : evaluations_) {
+    picture::ReportX x;
+    x.source = ArithmeticTitle(a);
+    if (a.failure) {
+      x.failure = FailureText(a);
+    } else {
+      x.x = DigitsOf(a, cosine, request_.mark);
+      digits = std::max(digits, x.x->writtenDigits);
+    }
+    in.xs.push_back(std::move(x));
+  }
+  in.exactText = ExactText(cosine, digits, request_.mark);
+  in.checkText = CheckText(chain_, *exact_, evaluations_, request_.mark);
+  in.polygonSvg = picture::PolygonPicture(Polygon(), false);
+  in.treeSvg = picture::TreePicture(Tree(), false);
+  in.errorSvg = picture::ErrorPicture(Errors(), false);
+  in.chain = script_;
   return in;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the pictures and the report draw, taken from the same core as `chain` and `check`:
-// the construction chain, its script, the exact reference and the evaluations judged by it.
+// the construction chain, its script, the exact reference and the evaluations judged by it,
+// each x with its digits told apart by the exact cosine (right_digits.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "calculation_script.hpp"
 #include "chain_accuracy.hpp"
 #include "pictures.hpp"
+#include "report_page.hpp"
 
 namespace gon::cli {
 
@@ -34,6 +36,8 @@ class ChainStudy {
   picture::PolygonInput Polygon() const;
   picture::TreeInput Tree() const;
   picture::ErrorInput Errors() const;
+  // The report: the check text, each x beside the cosine, the three pictures and the chain.
+  picture::ReportInput Report() const;
 
  private:
   PictureRequest request_;

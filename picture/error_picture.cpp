@@ -79,7 +79,7 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
   Svg svg(kWidth, kHeight, "Error of every step of the chain of vertex " + k + " of the " + p + "-gon",
           "For each of the " + std::to_string(n) + " steps of the chain, in script order, the absolute error of its "
           "value against the exact Gaussian period, on a log scale, for the " + names +
-              "; dashed lines divide the levels of the tree; the last mark is the error of x = cos(2 pi " + k + "/" +
+              "; dashed lines divide the levels of the tree; the last mark is the error of x against cos(2 pi " + k + "/" +
               p + ").",
           "error-");
   svg.Text(20, 32, "Error of every step: the chain of vertex " + k + " of the " + p + "-gon",

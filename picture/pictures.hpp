@@ -9,13 +9,32 @@
 
 namespace gon::picture {
 
+// A computed x with its digits told apart by the exact cosine (the core judges them): the right
+// ones are the cosine cut or rounded to their last place; the others are never written as the
+// cosine's.
+struct XDigits {
+  std::string right;     // the sign, leading zeros, mark and the digits that are right
+  std::string wrong;     // the digits after them
+  std::string exponent;  // "E-5" and the like, else empty
+  bool cut = false;      // more digits of x follow that are not written
+  int writtenDigits = 0; // significant digits in right and wrong
+  int rightDigits = 0;   // of all its digits
+  int shownDigits = 0;
+  int outside = 0;       // +1 above 1, -1 below -1: no cosine at all
+};
+// What the digits are worth, e.g. "10 of its 15 digits correct".
+std::string DigitsVerdict(const XDigits& x);
+// "above 1: not a cosine" (or below -1) for a value outside [-1, 1], else empty.
+std::string OutsideVerdict(const XDigits& x);
+
 // The regular P-gon in the unit circle and its vertex K.
 struct PolygonInput {
   std::int32_t prime = 0;
   std::int32_t vertex = 0;
-  double x = 0;          // the chain's x of vertex K: where the projection meets the axis
-  std::string xText;     // its text, as the chain shows it
-  std::string xSource;   // where it comes from, e.g. "80-bit chain"
+  double x = 0;                     // where vertex K is drawn: the chain's x, or the exact value
+  std::string exactText;            // cos(2 pi K / P), correctly rounded to as many digits as x shows
+  std::optional<XDigits> computed;  // the chain's x; none when the chain failed
+  std::string xSource;              // its arithmetic, or why there is no x
 };
 std::string PolygonPicture(const PolygonInput& in, bool standalone = true);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "pictures.hpp"
 #include "svg.hpp"
@@ -13,7 +14,7 @@ namespace gon::picture {
 namespace {
 
 constexpr double kWidth = 1000;
-constexpr double kHeight = 730;
+constexpr double kHeight = 760;
 constexpr double kCx = 345;  // centre of the circle
 constexpr double kCy = 365;
 constexpr double kRadius = 280;
@@ -27,6 +28,7 @@ const std::string kInk = "#1a1a1a";
 const std::string kCircleInk = "#9ab8d8";
 const std::string kMarkInk = "#c0392b";
 const std::string kAxisInk = "#666";
+const std::string kWrongInk = "#8c8c8c";  // digits of x that are not the cosine's
 
 // Vertex k of the P-gon, in the unit circle.
 struct Point {
@@ -139,13 +141,34 @@ void Inset(Svg& svg, const PolygonInput& in, Point v) {
   svg.Text(kInsetX, ty + 82, "blue: the circle; black: the polygon", {14, Anchor::kStart, kInk});
 }
 
+// "x = " and the value, its wrong digits in grey and named apart, "…" where digits are left out.
+std::vector<TextRun> XRuns(const XDigits& x) {
+  return {{"x = "},
+          {x.right, "", "digits-right"},
+          {x.wrong, kWrongInk, "digits-wrong"},
+          {x.cut ? "\xE2\x80\xA6" : "", x.wrong.empty() ? "" : kWrongInk},
+          {x.exponent}};
+}
+
 }  // namespace
 
 std::string PolygonPicture(const PolygonInput& in, bool standalone) {
   const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  const std::string cosine = "cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ")";
+  std::string about;
+  if (in.computed) {
+    const XDigits& c = *in.computed;
+    // Only the right digits as the value; the others named apart.
+    about = " marked where the " + in.xSource + " puts it and projected on the x-axis at x = " + c.right +
+            (c.wrong.empty() && !c.cut ? "" : "\xE2\x80\xA6") + c.exponent + " (" +
+            (c.outside != 0 ? OutsideVerdict(c) + "; " : "") + DigitsVerdict(c) +
+            (c.wrong.empty() ? "" : "; the digits after them, " + c.wrong + ", are not the cosine's") + "); " + cosine +
+            " = " + in.exactText;
+  } else {
+    about = " marked at " + cosine + " = " + in.exactText + " (" + in.xSource + ")";
+  }
   Svg svg(kWidth, kHeight, "The regular " + p + "-gon and vertex " + k,
-          "The unit circle with the regular " + p + "-gon inscribed (vertex 0 at (1, 0)), vertex " + k +
-              " marked and projected on the x-axis at x = " + in.xText + " (" + in.xSource + ")" +
+          "The unit circle with the regular " + p + "-gon inscribed (vertex 0 at (1, 0)), vertex " + k + about +
               (in.prime >= 257 ? "; an inset magnifies the neighbourhood of vertex " + k : std::string()) + ".",
           "polygon-");
 
@@ -184,16 +207,38 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
   svg.Line(kCx, kCy, vx, vy, {kMarkInk, "none", 1, "2 3"});
   svg.Circle(vx, vy, 5.5, {"#ffffff", kMarkInk, 1.5});
   svg.Line(vx, kCy - 7, vx, kCy + 7, {kMarkInk, "none", 2.5});
-  // The name inside the circle, where the polygon leaves room (outside is the inset).
-  svg.Text(vx + (v.x >= 0 ? -12 : 12), vy + (v.y >= 0 ? 22 : -12), "vertex " + k,
+  // The name inside the circle, where the polygon leaves room (outside is the inset), on the
+  // side of the vertex away from the axis when the vertex is near it (the value stands there).
+  const bool nearAxis = std::abs(vy - kCy) < 40;
+  const bool below = (v.y >= 0) != nearAxis;
+  svg.Text(vx + (v.x >= 0 ? -12 : 12), vy + (below ? 22 : -12), "vertex " + k,
            {15, v.x >= 0 ? Anchor::kEnd : Anchor::kStart, kMarkInk, true});
   // The value at the foot, on the side of the axis away from the vertex.
   const double footY = v.y >= 0 ? kCy + 24 : kCy - 14;
-  svg.Text(vx, footY, "x = " + in.xText, {14, v.x >= 0 ? Anchor::kEnd : Anchor::kStart, kMarkInk, true});
+  const TextStyle foot{14, v.x >= 0 ? Anchor::kEnd : Anchor::kStart, kMarkInk, true};
+  if (in.computed) {
+    svg.Text(vx, footY, XRuns(*in.computed), foot);
+  } else {
+    svg.Text(vx, footY, cosine + " = " + in.exactText, foot);
+  }
 
-  svg.Text(20, kHeight - 40, "x = cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ") = " + in.xText, {15, Anchor::kStart, kInk, true});
-  svg.Text(20, kHeight - 18, "from the " + in.xSource + "; red: vertex " + k + " and its projection on the x-axis",
-           {14, Anchor::kStart, kInk});
+  // Below: the cosine, then what the chain gave, its wrong digits set apart.
+  svg.Text(20, kHeight - 62, cosine + " = " + in.exactText, {15, Anchor::kStart, kInk, true});
+  if (in.computed) {
+    std::vector<TextRun> runs = XRuns(*in.computed);
+    runs.push_back({"   (" + in.xSource + ")"});
+    svg.Text(20, kHeight - 40, runs, {15, Anchor::kStart, kInk, true});
+    const XDigits& c = *in.computed;
+    svg.Text(20, kHeight - 18,
+             {{c.outside != 0 ? OutsideVerdict(c) : "", kMarkInk}, {c.outside != 0 ? "; " : ""},
+              {DigitsVerdict(c) + (c.wrong.empty() ? "" : ", grey: not the cosine's") + "; red: vertex " + k +
+               " and its projection on the x-axis"}},
+             {14, Anchor::kStart, kInk});
+  } else {
+    svg.Text(20, kHeight - 40, "no x: " + in.xSource, {15, Anchor::kStart, kInk, true});
+    svg.Text(20, kHeight - 18, "red: vertex " + k + " at the exact cosine and its projection on the x-axis",
+             {14, Anchor::kStart, kInk});
+  }
 
   if (in.prime >= 257) Inset(svg, in, {Vertex(in.vertex, in.prime).x, Vertex(in.vertex, in.prime).y});
   return svg.Finish(standalone);

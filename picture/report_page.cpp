@@ -1,5 +1,6 @@
 #include "report_page.hpp"
 
+#include "pictures.hpp"
 #include "svg.hpp"
 
 namespace gon::picture {
@@ -21,6 +22,10 @@ svg{display:block;max-width:100%;height:auto}
 pre{margin:0;font:13px/1.45 "DejaVu Sans Mono",Menlo,Consolas,monospace;white-space:pre-wrap;overflow-wrap:anywhere}
 summary{cursor:pointer;font-weight:bold}
 details pre{margin-top:10px;font-size:12px}
+.x p{margin:.3em 0;overflow-wrap:anywhere}
+.value{font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace}
+.digits-wrong{color:#8c8c8c}
+.outside{color:#c0392b;font-weight:bold}
 @media (max-width:600px){main{padding:8px}h1{font-size:1.25em}section,details{padding:8px}pre{font-size:11px}}
 )";
 
@@ -28,6 +33,32 @@ void Figure(std::string& html, const std::string& heading, const std::string& sv
   html += "<section>\n<h2>" + EscapeXml(heading) + "</h2>\n<figure>\n";
   html += svg;
   html += "<figcaption>" + EscapeXml(caption) + "</figcaption>\n</figure>\n</section>\n";
+}
+
+// The cosine, then each evaluation's x with its wrong digits set apart and what its digits are worth.
+void XSection(std::string& html, const ReportInput& in) {
+  const std::string cosine =
+      "cos(2\xCF\x80\xC2\xB7" + std::to_string(in.vertex) + "/" + std::to_string(in.prime) + ")";
+  html += "<section class=\"x\">\n<h2>x against the cosine</h2>\n<p><b>" + EscapeXml(cosine) +
+          " = <span class=\"value\">" + EscapeXml(in.exactText) + "</span></b> (exact)</p>\n";
+  for (const ReportX& e : in.xs) {
+    html += "<p>" + EscapeXml(e.source) + ": ";
+    if (!e.x) {
+      html += "no x, " + EscapeXml(e.failure) + "</p>\n";
+      continue;
+    }
+    const XDigits& x = *e.x;
+    html += "x = <span class=\"value\"><span class=\"digits-right\">" + EscapeXml(x.right) + "</span>";
+    if (!x.wrong.empty()) html += "<span class=\"digits-wrong\">" + EscapeXml(x.wrong) + "</span>";
+    if (x.cut) html += "\xE2\x80\xA6";
+    html += EscapeXml(x.exponent) + "</span> \xE2\x80\x94 ";
+    if (x.outside != 0) html += "<span class=\"outside\">" + EscapeXml(OutsideVerdict(x)) + "</span>; ";
+    html += EscapeXml(DigitsVerdict(x)) + "</p>\n";
+  }
+  html += "<p>Black digits are the cosine cut or rounded to their last place; grey ones are not the cosine's. "
+          "The correct digits below count from the relative error instead, floor(\xE2\x88\x92log<sub>10</sub> of it), "
+          "which may say a little more or less: 0.99998399\xE2\x80\xA6 against 0.99998400\xE2\x80\xA6 is close, "
+          "but only 0.99998 are the cosine's digits.</p>\n</section>\n";
 }
 
 }  // namespace
@@ -45,7 +76,9 @@ std::string ReportPage(const ReportInput& in) {
   html += kStyle;
   html += "</style>\n</head>\n<body>\n<main>\n<h1>";
   html += EscapeXml(title);
-  html += "</h1>\n<section>\n<h2>How exact the chain is</h2>\n<pre>";
+  html += "</h1>\n";
+  XSection(html, in);
+  html += "<section>\n<h2>How exact the chain is</h2>\n<pre>";
   html += EscapeXml(in.checkText);
   html += "</pre>\n</section>\n";
   Figure(html, "The polygon", in.polygonSvg,

@@ -140,7 +140,7 @@ void Svg::Path(const PathData& d, const Style& style) {
   body_ += "/>\n";
 }
 
-void Svg::Text(double x, double y, std::string_view text, const TextStyle& style) {
+void Svg::TextStart(double x, double y, const TextStyle& style) {
   body_ += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + Num(style.size) + "\" font-family=\"" +
            (style.monospace ? "DejaVu Sans Mono, Menlo, Consolas, monospace" : "DejaVu Sans, Verdana, Arial, sans-serif") +
            "\" fill=\"" + EscapeXml(style.fill) + "\"";
@@ -148,7 +148,27 @@ void Svg::Text(double x, double y, std::string_view text, const TextStyle& style
   if (style.bold) body_ += " font-weight=\"bold\"";
   if (style.rotate != 0) body_ += " transform=\"rotate(" + Num(style.rotate) + " " + Num(x) + " " + Num(y) + ")\"";
   body_ += '>';
+}
+
+void Svg::Text(double x, double y, std::string_view text, const TextStyle& style) {
+  TextStart(x, y, style);
   body_ += EscapeXml(text);
+  body_ += "</text>\n";
+}
+
+void Svg::Text(double x, double y, const std::vector<TextRun>& runs, const TextStyle& style) {
+  TextStart(x, y, style);
+  for (const TextRun& run : runs) {
+    if (run.text.empty() && run.cls.empty()) continue;  // a named piece stays, empty or not
+    if (run.fill.empty() && run.cls.empty()) {
+      body_ += EscapeXml(run.text);
+      continue;
+    }
+    body_ += "<tspan";
+    if (!run.cls.empty()) body_ += " class=\"" + EscapeXml(run.cls) + "\"";
+    if (!run.fill.empty()) body_ += " fill=\"" + EscapeXml(run.fill) + "\"";
+    body_ += '>' + EscapeXml(run.text) + "</tspan>";
+  }
   body_ += "</text>\n";
 }
 

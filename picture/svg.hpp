@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace gon::picture {
 
@@ -60,6 +61,14 @@ struct TextStyle {
   double rotate;  // degrees, about the anchor point
 };
 
+// A piece of a text line with its own ink: empty fill keeps the line's; `cls` names the piece
+// for readers of the document (e.g. "digits-wrong"), and a named piece is written even when empty.
+struct TextRun {
+  std::string text;
+  std::string fill = {};
+  std::string cls = {};
+};
+
 class Svg {
  public:
   // A picture of width x height user units; `title` and `desc` say what it shows (both
@@ -72,6 +81,8 @@ class Svg {
   void Circle(double cx, double cy, double r, const Style& style);
   void Path(const PathData& d, const Style& style);
   void Text(double x, double y, std::string_view text, const TextStyle& style);
+  // One line of text in pieces: each run with its own ink and name becomes a <tspan>.
+  void Text(double x, double y, const std::vector<TextRun>& runs, const TextStyle& style);
   // A group whose content is clipped to a rectangle; close with EndGroup.
   void BeginClippedGroup(double x, double y, double w, double h);
   // A group with a tool tip (<title>), e.g. a point that tells its node.
@@ -84,6 +95,8 @@ class Svg {
 
  private:
   void Attributes(const Style& style);
+  // "<text" with its position and style, up to its content.
+  void TextStart(double x, double y, const TextStyle& style);
 
   double width_;
   double height_;

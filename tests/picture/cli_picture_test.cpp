@@ -89,7 +89,19 @@ TEST_P(PictureCommand, AreWellFormedRenderAndAgreeWithChain) {
     ASSERT_TRUE(o.Exited(0)) << kind << ": " << Describe(o);
     ExpectWellFormedAndDrawn(o.out, dir, kind + c.prime);
     if (kind == std::string("polygon")) {
-      EXPECT_NE(o.out.find(">x = " + facts.x + "</text>"), std::string::npos) << "the vertex is labelled with chain's x";
+      // The vertex is labelled with chain's x, its right digits and the rest apart.
+      const std::string right = "x = <tspan class=\"digits-right\">";
+      const std::size_t at = o.out.find(right);
+      ASSERT_NE(at, std::string::npos);
+      std::string shown;
+      for (std::size_t i = at + right.size(); o.out.compare(i, 7, "</text>") != 0; ++i) {
+        if (o.out[i] == '<') {
+          i = o.out.find('>', i);
+        } else {
+          shown += o.out[i];
+        }
+      }
+      EXPECT_EQ(shown, facts.x);
       EXPECT_LE(o.out.size(), 4u << 20);
     } else if (kind == std::string("tree")) {
       EXPECT_NE(o.out.find(std::to_string(facts.steps) + " steps; target a" + facts.target), std::string::npos);

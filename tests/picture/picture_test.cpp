@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <string>
 
 #include "pictures.hpp"
@@ -71,7 +72,11 @@ TEST(SvgWriter, NumbersAreShortAndIgnoreTheLocale) {
 TEST(SvgWriter, HostileTitleStillGivesAWellFormedDocument) {
   Svg svg(100, 50, "</title><script>alert(1)</script>", "a & b \xFF", "x-");
   svg.Text(1, 2, "]]> <![CDATA[ &amp;", {});
+  svg.Text(1, 2, {{"a<b"}, {"", "", "empty-but-named"}, {"c&d", "\"red", "n\"x"}, {""}}, {});
   const std::string doc = svg.Finish();
+  EXPECT_NE(doc.find(">a&lt;b<tspan class=\"empty-but-named\"></tspan><tspan class=\"n&quot;x\" fill=\"&quot;red\">c&amp;d"
+                     "</tspan></text>"),
+            std::string::npos);
   EXPECT_EQ(XmlProblems(doc), "");
   EXPECT_EQ(doc.find("<script>"), std::string::npos);
   // Inline form: no XML declaration, the document alone.
@@ -98,10 +103,23 @@ ErrorInput Errors17(bool failing) {
   return in;
 }
 
+// The polygon's input with x split as the core would: `right` digits, then `wrong` ones.
+PolygonInput Polygon(std::int32_t prime, std::int32_t vertex, double x, const std::string& exact, const std::string& right,
+                     const std::string& wrong, int rightDigits, int outside = 0) {
+  XDigits d;
+  d.right = right;
+  d.wrong = wrong;
+  d.rightDigits = rightDigits;
+  d.shownDigits = d.writtenDigits = 15;
+  d.outside = outside;
+  return {prime, vertex, x, exact, d, "80-bit extended arithmetic"};
+}
+
 TEST(Pictures, AreWellFormedWithTitleAndDescription) {
   const std::string docs[] = {
-      PolygonPicture({17, 1, 0.93247222940435581, "0.932472229404356", "80-bit extended arithmetic"}),
-      PolygonPicture({257, 128, -0.99992530, "-0.9999253", "80-bit extended arithmetic"}),
+      PolygonPicture(Polygon(17, 1, 0.93247222940435581, "0.932472229404356", "0.932472229404356", "", 15)),
+      PolygonPicture(Polygon(257, 128, -0.99992530, "-0.999925298", "-0.99992529", "8", 8)),
+      PolygonPicture({17, 3, 0.44573835577653825, "0.445738355776538", std::nullopt, "the chain fails"}),
       TreePicture(Tree17()),
       ErrorPicture(Errors17(false)),
       ErrorPicture(Errors17(true)),
@@ -115,17 +133,45 @@ TEST(Pictures, AreWellFormedWithTitleAndDescription) {
 }
 
 TEST(Pictures, PolygonLabelsTheGivenValueAndInsetOnlyForLargePolygons) {
-  const std::string small = PolygonPicture({17, 1, 0.9324722294, "0,932472229404356", "80-bit chain"});
-  EXPECT_NE(small.find("x = 0,932472229404356"), std::string::npos);
+  const std::string small = PolygonPicture(Polygon(17, 1, 0.9324722294, "0,932472229404356", "0,932472229404356", "", 15));
+  EXPECT_NE(small.find("x = <tspan class=\"digits-right\">0,932472229404356</tspan>"), std::string::npos);
   EXPECT_EQ(small.find("Inset"), std::string::npos);
-  const std::string large = PolygonPicture({257, 1, 0.99970115784, "0.999701157843094", "80-bit chain"});
+  const std::string large =
+      PolygonPicture(Polygon(257, 1, 0.99970115784, "0.999701157843094", "0.999701157843094", "", 15));
   EXPECT_NE(large.find("Inset: around vertex 1"), std::string::npos);
   EXPECT_NE(large.find("magnified \xC3\x97"), std::string::npos);
   EXPECT_NE(large.find("scale bar: 0.02 (radius = 1)"), std::string::npos);
 }
 
+// x beside the cosine: the wrong digits grey and named apart, the verdict, a value outside [-1, 1]
+// called so, and no x at all when the chain failed.
+TEST(Pictures, PolygonSetsTheWrongDigitsApart) {
+  const std::string own =
+      PolygonPicture(Polygon(65537, 8192, 0.707115255192549, "0.707115255133166", "0.7071152551", "92549", 10));
+  EXPECT_NE(own.find(">cos(2\xCF\x80\xC2\xB7" "8192/65537) = 0.707115255133166</text>"), std::string::npos);
+  EXPECT_NE(own.find("x = <tspan class=\"digits-right\">0.7071152551</tspan><tspan class=\"digits-wrong\" "
+                     "fill=\"#8c8c8c\">92549</tspan>"),
+            std::string::npos);
+  EXPECT_NE(own.find(">10 of its 15 digits correct, grey: not the cosine&#39;s;"), std::string::npos);
+  EXPECT_EQ(own.find("not a cosine"), std::string::npos);
+  EXPECT_EQ(own.find("0.707115255192549"), std::string::npos);  // never the whole x as one number
+
+  const std::string above =
+      PolygonPicture(Polygon(65537, 2, 1.00000000065294, "0.99999998161699", "1.0000000", "0065294", 8, 1));
+  EXPECT_NE(above.find("above 1: not a cosine"), std::string::npos);
+  const std::string below = PolygonPicture(Polygon(257, 128, -1.0000002, "-0.999925298", "", "-1.0000002", 0, -1));
+  EXPECT_NE(below.find("below \xE2\x88\x92" "1: not a cosine"), std::string::npos);
+  EXPECT_NE(below.find("none of its 15 digits correct"), std::string::npos);
+
+  const std::string none =
+      PolygonPicture({65537, 1785, 0.985392600555002, "0.985392600555002", std::nullopt, "the chain fails at node 33006"});
+  EXPECT_NE(none.find(">no x: the chain fails at node 33006</text>"), std::string::npos);
+  EXPECT_EQ(none.find("digits-right"), std::string::npos);
+}
+
 TEST(Pictures, ThePolygonOf65537StaysSmall) {
-  const std::string doc = PolygonPicture({65537, 8192, 0.70711525513316, "0.707115255192549", "80-bit chain"});
+  const std::string doc =
+      PolygonPicture(Polygon(65537, 8192, 0.70711525513316, "0.707115255133166", "0.7071152551", "92549", 10));
   EXPECT_LT(doc.size(), 1'000'000u);
   EXPECT_NE(doc.find("Inset: around vertex 8192"), std::string::npos);
 }
@@ -151,10 +197,24 @@ TEST(Pictures, ErrorPictureShowsXOrWhereTheChainFailed) {
 }
 
 TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
-  ReportInput in{17, 1, "check <text> & more", PolygonPicture({17, 1, 0.93, "0.93", "80-bit"}, false),
-                 TreePicture(Tree17(), false), ErrorPicture(Errors17(false), false),
-                 {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"}};
+  ReportInput in;
+  in.prime = 17;
+  in.vertex = 1;
+  in.exactText = "0.99999998161699";  // as for vertex 2 of 65537, whose 80-bit x is above 1
+  in.xs = {{"80-bit extended arithmetic", Polygon(17, 1, 1, "", "1.0000000", "0065294", 8, 1).computed, ""},
+           {"MPFR at 16 bits", std::nullopt, "fails at node 4 (level 2): Invalid floating point operation"}};
+  in.checkText = "check <text> & more";
+  in.polygonSvg = PolygonPicture(Polygon(17, 1, 0.93, "0.93", "0.93", "", 2), false);
+  in.treeSvg = TreePicture(Tree17(), false);
+  in.errorSvg = ErrorPicture(Errors17(false), false);
+  in.chain = {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"};
   const std::string page = ReportPage(in);
+  EXPECT_NE(page.find("cos(2\xCF\x80\xC2\xB7" "1/17) = <span class=\"value\">0.99999998161699</span>"), std::string::npos);
+  EXPECT_NE(page.find("80-bit extended arithmetic: x = <span class=\"value\"><span class=\"digits-right\">1.0000000"
+                      "</span><span class=\"digits-wrong\">0065294</span></span> \xE2\x80\x94 <span class=\"outside\">above 1: "
+                      "not a cosine</span>; 8 of its 15 digits correct</p>"),
+            std::string::npos);
+  EXPECT_NE(page.find("MPFR at 16 bits: no x, fails at node 4 (level 2)"), std::string::npos);
   EXPECT_EQ(XmlProblems(page), "");  // the page is also well-formed XML
   EXPECT_NE(page.find("check &lt;text&gt; &amp; more"), std::string::npos);
   EXPECT_NE(page.find("<details>"), std::string::npos);

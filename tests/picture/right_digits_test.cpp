@@ -8,21 +8,12 @@
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
 #include "line_vectors.hpp"
+#include "mpfr_cosine.hpp"
 #include "mpfr_number.hpp"
 #include "right_digits.hpp"
 
 namespace gon {
 namespace {
-
-// cos(2 pi k / p) straight from MPFR, far beyond the digits compared.
-MpfrNumber Cosine(long k, long p) {
-  MpfrNumber c(400);
-  mpfr_const_pi(c.get(), MPFR_RNDN);
-  mpfr_mul_si(c.get(), c.get(), 2 * k, MPFR_RNDN);
-  mpfr_div_si(c.get(), c.get(), p, MPFR_RNDN);
-  mpfr_cos(c.get(), c.get(), MPFR_RNDN);
-  return c;
-}
 
 MpfrNumber Decimal(const char* text) {
   MpfrNumber v(400);
@@ -45,10 +36,10 @@ struct Case {
 
 TEST(RightDigits, SplitsTextsByTheExactValue) {
   const Case cases[] = {
-      {"the program's x", "0.707115255192549", '.', Cosine(8192, 65537), 0, "0.7071152551", "92549", "", 10, 15, false},
-      {"above 1, right when rounded", "1.00000000065294", '.', Cosine(2, 65537), 0, "1.0000000", "0065294", "", 8, 15,
+      {"the program's x", "0.707115255192549", '.', test::MpfrCosine(8192, 65537), 0, "0.7071152551", "92549", "", 10, 15, false},
+      {"above 1, right when rounded", "1.00000000065294", '.', test::MpfrCosine(2, 65537), 0, "1.0000000", "0065294", "", 8, 15,
        false},
-      {"last digit rounded up", "0.999701157843094", '.', Cosine(1, 257), 0, "0.999701157843094", "", "", 15, 15, false},
+      {"last digit rounded up", "0.999701157843094", '.', test::MpfrCosine(1, 257), 0, "0.999701157843094", "", "", 15, 15, false},
       {"the upper neighbour is not the rounding", "0.9999937085", '.', Decimal("0.99999370842150"), 0, "0.999993708", "5",
        "", 9, 10, false},
       {"negative, comma", "-0,2500001", ',', Decimal("-0.25"), 0, "-0,250000", "1", "", 6, 7, false},
@@ -59,7 +50,7 @@ TEST(RightDigits, SplitsTextsByTheExactValue) {
        "0.99671949510976", "", "E-205", 14, 14, false},
       {"small value", "-0.000905889891303033", '.', Decimal("-0.000905889891303033"), 0, "-0.000905889891303033", "", "",
        15, 15, false},
-      {"cut among wrong digits", "0.70711525519254869", '.', Cosine(8192, 65537), 12, "0.7071152551", "92", "", 10, 17,
+      {"cut among wrong digits", "0.70711525519254869", '.', test::MpfrCosine(8192, 65537), 12, "0.7071152551", "92", "", 10, 17,
        true},
       {"cut among right digits", "0.12345678901234567", '.', Decimal("0.123456789012345678"), 5, "0.12345", "", "", 17,
        17, true},
