@@ -3,7 +3,10 @@
 //   one that fails there, the first and the last), beside the start of the same program doing
 //   nothing (`--version`) and the program's own evaluation (`run`) as baselines;
 // - `chain --precision 400` beside PARI/GP evaluating the same chain exported at 120 digits
-//   (`script --syntax gp --digits 120 | gp -q -f`), the exported script written beforehand.
+//   (`script --syntax gp --digits 120 | gp -q -f`), the exported script written beforehand;
+// - `chain --digits 50` (precision chosen, error bounds carried, every digit proven) beside
+//   `chain --precision 200` (raw arithmetic at about as many bits), the program's vertex 8192:
+//   the goal is at most 1.5 times the time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -72,6 +75,12 @@ BENCHMARK(BM_CheckJsonWithPrecision)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_ChainPrecision400(benchmark::State& state) { Run(state, {kCli, "chain", "--precision", "400"}); }
 BENCHMARK(BM_ChainPrecision400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChainDigits50(benchmark::State& state) { Run(state, {kCli, "chain", "--digits", "50"}); }
+BENCHMARK(BM_ChainDigits50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChainPrecision200(benchmark::State& state) { Run(state, {kCli, "chain", "--precision", "200"}); }
+BENCHMARK(BM_ChainPrecision200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The baseline: PARI/GP on the same chain exported at 120 digits (about 400 bits).
 void BM_GpExport120(benchmark::State& state) {

@@ -1,10 +1,14 @@
 // `gon65537-cli chain`: a construction chain evaluated to its end, in the 80-bit arithmetic
-// or with MPFR, printed as it goes.
+// or with MPFR, printed as it goes; or with proven digits at a precision of its own choosing.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,21 +17,172 @@
 #include "decimal_mark.hpp"
 #include "failures.hpp"
 #include "io.hpp"
-#include "line_vectors.hpp"
 #include "number_text.hpp"
 
 namespace gon::cli {
 namespace {
 
-// The lines of a file or standard input, read as the evaluator asks for them.
+// The lines of the built-in chain, read front to back without a copy.
+class BuiltInLines final : public gon::LineReader {
+ public:
+  explicit BuiltInLines(const std::vector<std::string>& lines) : lines_(lines) {}
+  bool Next(std::string& line) override {
+    if (next_ == lines_.size()) return false;
+    line = lines_[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>& lines_;
+  std::size_t next_ = 0;
+};
+
+// The lines of a script that the evaluator acts on (from the sixth on: product and root lines
+// and the coordinate line), by position; the others count but are not kept, so that an input
+// of millions of empty lines takes no memory. Replays as the same script.
+class KeptLines {
+ public:
+  void Keep(std::int64_t position, const std::string& line) {
+    if (position >= 5 && (line.starts_with("prod") || line.starts_with('x') ||
+                          line.find("4*prod") != std::string::npos)) {
+      lines_.emplace_back(position, line);
+    }
+    count_ = position + 1;
+  }
+
+  class Replay final : public gon::LineReader {
+   public:
+    explicit Replay(const KeptLines& kept) : kept_(kept) {}
+    bool Next(std::string& line) override {
+      if (position_ == kept_.count_) return false;
+      if (next_ < kept_.lines_.size() && kept_.lines_[next_].first == position_) {
+        line = kept_.lines_[next_++].second;
+      } else {
+        line.clear();
+      }
+      ++position_;
+      return true;
+    }
+
+   private:
+    const KeptLines& kept_;
+    std::size_t next_ = 0;
+    std::int64_t position_ = 0;
+  };
+
+ private:
+  std::vector<std::pair<std::int64_t, std::string>> lines_;
+  std::int64_t count_ = 0;
+};
+
+// The lines of a file or standard input, read as the evaluator asks for them and kept as
+// KeptLines says, for a second look after a failure.
 class StreamedLines final : public gon::LineReader {
  public:
-  explicit StreamedLines(int fd) : reader_(fd) {}
-  bool Next(std::string& line) override { return reader_.Next(&line) != cli::LineReader::Status::kEnd; }
+  StreamedLines(int fd, KeptLines& kept) : reader_(fd), kept_(kept) {}
+  bool Next(std::string& line) override {
+    if (reader_.Next(&line) == cli::LineReader::Status::kEnd) return false;
+    kept_.Keep(position_++, line);
+    return true;
+  }
 
  private:
   cli::LineReader reader_;
+  KeptLines& kept_;
+  std::int64_t position_ = 0;
 };
+
+// Where the chain comes from, and how to read it again.
+class ChainSource {
+ public:
+  // The built-in chain of the construction.
+  explicit ChainSource(const Construction& construction)
+      : name_("the built-in chain"), builtIn_(ChainScript(construction)) {}
+  // Standard input (fd 0) or an open file; `name` for messages.
+  ChainSource(int fd, std::string name) : name_(std::move(name)), fd_(fd) {}
+
+  const std::string& Name() const { return name_; }
+  bool IsBuiltIn() const { return fd_ < 0; }
+  // The first reading: from the file as it comes (keeping what a replay needs).
+  std::unique_ptr<gon::LineReader> First() {
+    if (IsBuiltIn()) return std::make_unique<BuiltInLines>(builtIn_);
+    return std::make_unique<StreamedLines>(fd_, kept_);
+  }
+  // Reads the whole input now (ReadFailure passes through), for evaluations that replay it.
+  void ReadAll() {
+    if (IsBuiltIn()) return;
+    StreamedLines lines(fd_, kept_);
+    std::string line;
+    while (lines.Next(line)) {
+    }
+  }
+  // The script again, as far as it was read.
+  std::unique_ptr<gon::LineReader> Replay() const {
+    if (IsBuiltIn()) return std::make_unique<BuiltInLines>(builtIn_);
+    return std::make_unique<KeptLines::Replay>(kept_);
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string> builtIn_;
+  int fd_ = -1;
+  KeptLines kept_;
+};
+
+// MPFR at `bits` with error bounds, failures located in `diagnostics`.
+ChainOptions WithErrorBounds(std::int32_t prime, int bits, ChainDiagnostics& diagnostics) {
+  ChainOptions options;
+  options.prime = prime;
+  options.bits = bits;
+  options.errorBounds = true;
+  options.diagnostics = &diagnostics;
+  return options;
+}
+
+std::string AtBits(int bits) { return std::to_string(bits == 0 ? 80 : bits) + " bits"; }
+
+// What a negative discriminant at `node`, met at `bits` (0: the 80-bit arithmetic), means and
+// what to do: the least of a few precisions at which the chain up to that step runs through with
+// every discriminant's sign settled by its error bound; or that the step is negative exactly.
+std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, int bits, std::int32_t node) {
+  const std::string what = "the discriminant of a" + FormatIndex(node) + " is negative at " + AtBits(bits);
+  constexpr int kTried[] = {96, 128, 160, 192, 256, 384, 512, 768, 1024, 2048, 4096};
+  for (const int w : kTried) {
+    if (w <= (bits == 0 ? 64 : bits)) continue;
+    class Nothing final : public ChainSink {
+      void Result(std::int32_t, const ChainValue&) override {}
+      void Coordinate(std::int32_t, const ChainValue&) override {}
+    } nothing;
+    ChainDiagnostics diagnostics;
+    try {
+      EvaluateChain(*source.Replay(), nothing, WithErrorBounds(prime, w, diagnostics));
+      if (diagnostics.unsettled == 0) return what + ": the chain needs more precision, e.g. --precision " + std::to_string(w);
+    } catch (const EInvalidOp&) {
+      if (diagnostics.provenNegative && diagnostics.failedNode == node) {
+        return what + " and negative exactly, beyond every rounding error: that step has no real root at any "
+                      "precision";
+      }
+    }
+  }
+  return what + ": it lies too near zero for its sign to be settled at any precision up to " +
+         std::to_string(kTried[std::size(kTried) - 1]) + " bits";
+}
+
+// The message of a failure: for a negative discriminant, where and what to do; else the
+// evaluator's own message as the window shows it.
+std::string FailureMessage(const Exception& failure, const ChainDiagnostics& diagnostics, const ChainSource& source,
+                           std::int32_t prime, int bits) {
+  if (dynamic_cast<const EInvalidOp*>(&failure) != nullptr && diagnostics.failedNode >= 0) {
+    return DiscriminantAdvice(source, prime, bits, diagnostics.failedNode);
+  }
+  return DisplayedMessage(failure.Message());
+}
+
+std::string NoChain(const std::string& name) {
+  return "gon65537-cli: " + name +
+         " holds no chain: none of its lines from the sixth on is a root line \"aT = (aS + Sqrt[aS^2 - 4*prod])/2\" "
+         "or a line \"xK = aT/2\"";
+}
 
 // The result lines, written out as they come.
 class PrintedLines final : public ChainSink {
@@ -37,9 +192,11 @@ class PrintedLines final : public ChainSink {
   void Coordinate(std::int32_t vertex, const ChainValue& x) override {
     Print(ChainCoordinateLine(vertex, x, mark_), x);
   }
+  bool Any() const { return any_; }
 
  private:
   void Print(std::string line, const ChainValue& value) {
+    any_ = true;
     if (bits_) {
       char hex[1 + kHexDigits + 1] = {'\t'};
       WriteHex(hex + 1, value.AsExtended());
@@ -54,16 +211,19 @@ class PrintedLines final : public ChainSink {
   bool bits_;
   char mark_;
   OutputBuffer& output_;
+  bool any_ = false;
 };
 
-// `name` says which input a read failure concerns. The lines printed before a failure stay.
-int Evaluated(gon::LineReader& script, const ChainRequest& request, const std::string& name, std::ostream& out,
-              std::ostream& err) {
+// The 80-bit arithmetic or MPFR at the precision asked for, printed as it goes. The lines
+// printed before a failure stay.
+int Streamed(ChainSource& source, const ChainRequest& request, std::ostream& out, std::ostream& err) {
   OutputBuffer output(out, err);
   PrintedLines sink(request.bits, output);
+  ChainDiagnostics diagnostics;
   ChainOptions options;
   options.prime = request.construction.prime;
   options.bits = request.precision;
+  options.diagnostics = &diagnostics;
   // The message of a failure comes after every line before it. False when the output refused them.
   const auto flushed = [&] {
     try {
@@ -79,40 +239,134 @@ int Evaluated(gon::LineReader& script, const ChainRequest& request, const std::s
     return status;
   };
   try {
-    EvaluateChain(script, sink, options);
+    EvaluateChain(*source.First(), sink, options);
     output.Flush();
   } catch (const OutputRefused&) {
     return kExitFailure;
   } catch (const ReadFailure& failure) {
     if (!flushed()) return kExitFailure;
-    ReportReadFailure(err, name, failure.reason);
+    ReportReadFailure(err, source.Name(), failure.reason);
     return kExitUsage;
   } catch (const Exception& failure) {
-    return failed(DisplayedMessage(failure.Message()), kExitFailure);
+    return failed(FailureMessage(failure, diagnostics, source, options.prime, options.bits), kExitFailure);
   } catch (const std::bad_alloc&) {
     return failed("Out of memory", kExitFailure);
   }
+  if (!sink.Any()) return failed(NoChain(source.Name()), kExitFailure);
   return kExitOk;
+}
+
+// Every value's proven text, collected; a value whose bound leaves its digits open ends the
+// attempt.
+class ProvenLines final : public ChainSink {
+ public:
+  struct Unsettled {
+    std::int32_t node;  // -1: the coordinate
+  };
+
+  ProvenLines(int digits, char mark) : digits_(digits), mark_(mark) {}
+  void Result(std::int32_t node, const ChainValue& value) override {
+    text_ += "a " + FormatIndex(node) + " = " + Proven(value, node) + "\n";
+  }
+  void Coordinate(std::int32_t vertex, const ChainValue& x) override {
+    text_ += "x-Koordinate P" + FormatIndex(vertex) + " = " + Proven(x, -1) + "\n";
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string Proven(const ChainValue& value, std::int32_t node) {
+    std::optional<std::string> text = value.ProvenText(digits_, mark_);
+    if (!text) throw Unsettled{node};
+    return std::move(*text);
+  }
+
+  int digits_;
+  char mark_;
+  std::string text_;
+};
+
+// Ziv's way: evaluate with error bounds at the precision the chain's measured loss asks for, and
+// should any value's bound leave its rounding open, again with more bits. Nothing is printed
+// before every line is proven.
+int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    source.ReadAll();
+  } catch (const ReadFailure& failure) {
+    ReportReadFailure(err, source.Name(), failure.reason);
+    return kExitUsage;
+  }
+  const std::int32_t prime = request.construction.prime;
+  const char mark = DecimalMark();
+  int bits = ChainBitsForDigits(prime, request.digits);
+  for (;;) {
+    ProvenLines sink(request.digits, mark);
+    ChainDiagnostics diagnostics;
+    std::string open;  // the value left open, for the message should no precision settle it
+    try {
+      EvaluateChain(*source.Replay(), sink, WithErrorBounds(prime, bits, diagnostics));
+      if (sink.Text().empty()) {
+        err << NoChain(source.Name()) << "\n";
+        return kExitFailure;
+      }
+      return WriteAll(out, sink.Text(), err) ? kExitOk : kExitFailure;
+    } catch (const ProvenLines::Unsettled& unsettled) {
+      open = unsettled.node < 0 ? "the x-coordinate" : "a" + FormatIndex(unsettled.node);
+    } catch (const EInvalidOp& failure) {
+      // Negative within its bound: more bits may show the exact discriminant positive.
+      if (diagnostics.provenNegative || diagnostics.failedNode < 0) {
+        const std::string message =
+            diagnostics.failedNode < 0
+                ? DisplayedMessage(failure.Message())
+                : "the discriminant of a" + FormatIndex(diagnostics.failedNode) +
+                      " is negative exactly, beyond every rounding error: that step has no real root";
+        if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
+        err << message << "\n";
+        return kExitFailure;
+      }
+      open = "the discriminant of a" + FormatIndex(diagnostics.failedNode);
+    } catch (const Exception& failure) {
+      if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
+      err << DisplayedMessage(failure.Message()) << "\n";
+      return kExitFailure;
+    }
+    if (bits >= kChainMaxBits) {
+      if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
+      err << "gon65537-cli: " << open << " is not settled to " << request.digits << " digits at "
+          << kChainMaxBits << " bits, the most there is (a value of zero cannot be)\n";
+      return kExitFailure;
+    }
+    // Half as many bits again, in whole limbs.
+    bits = std::min(kChainMaxBits, (bits + bits / 2 + 63) / 64 * 64);
+  }
+}
+
+int Evaluated(ChainSource& source, const ChainRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    return request.digits > 0 ? ProvenDigits(source, request, out, err) : Streamed(source, request, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "Out of memory\n";
+    return kExitFailure;
+  }
 }
 
 }  // namespace
 
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err) {
   if (request.file.empty()) {
-    VectorLineReader script(ChainScript(request.construction));
-    return Evaluated(script, request, "the built-in chain", out, err);
+    ChainSource source(request.construction);
+    return Evaluated(source, request, out, err);
   }
   if (request.file == "-") {
-    StreamedLines script(kStandardInput);
-    return Evaluated(script, request, "standard input", out, err);
+    ChainSource source(kStandardInput, "standard input");
+    return Evaluated(source, request, out, err);
   }
   const InputFile input(request.file);
   if (!input.IsOpen()) {
     ReportReadFailure(err, FileName(request.file), input.Reason());
     return kExitUsage;
   }
-  StreamedLines script(input.Fd());
-  return Evaluated(script, request, FileName(request.file), out, err);
+  ChainSource source(input.Fd(), FileName(request.file));
+  return Evaluated(source, request, out, err);
 }
 
 }  // namespace gon::cli

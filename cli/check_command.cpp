@@ -19,23 +19,34 @@
 namespace gon::cli {
 namespace {
 
+// An error as the text writes it and its log10 (null for an exact zero): exact at every
+// precision, where a double would underflow from about 1100 bits on.
+void PutError(nlohmann::json& e, const std::string& key, mpfr_srcptr error) {
+  e[key] = ErrorText(error, '.');
+  const std::optional<double> log10 = Log10Of(error);
+  e["log10_" + key] = log10 ? nlohmann::json(*log10) : nlohmann::json(nullptr);
+}
+
 nlohmann::json Json(const ChainAccuracy& a) {
   nlohmann::json e = {{"arithmetic", a.extended ? "extended80" : "mpfr"}, {"bits", a.bits}};
   e["failure"] = a.failure ? nlohmann::json(*a.failure) : nlohmann::json(nullptr);
   e["failed_node"] = a.failure && a.failedNode >= 0 ? nlohmann::json(a.failedNode) : nlohmann::json(nullptr);
   if (a.failure) {
-    for (const char* key : {"x", "abs_error", "rel_error", "correct_digits"}) e[key] = nullptr;
+    for (const char* key : {"x", "abs_error", "log10_abs_error", "rel_error", "log10_rel_error", "correct_digits"}) {
+      e[key] = nullptr;
+    }
   } else {
     e["x"] = FormatMpfr(a.x.get(), CheckXDigits(a), '.');
-    e["abs_error"] = mpfr_get_d(a.absError.get(), MPFR_RNDN);
-    e["rel_error"] = mpfr_get_d(a.relError.get(), MPFR_RNDN);
+    PutError(e, "abs_error", a.absError.get());
+    PutError(e, "rel_error", a.relError.get());
     e["correct_digits"] = a.correctDigits;
   }
   if (a.steps.empty()) {
     e["worst_step"] = nullptr;
   } else {
     const StepError& w = a.steps[a.worst];
-    e["worst_step"] = {{"node", w.node}, {"level", w.level}, {"abs_error", mpfr_get_d(w.absError.get(), MPFR_RNDN)}};
+    e["worst_step"] = {{"node", w.node}, {"level", w.level}};
+    PutError(e["worst_step"], "abs_error", w.absError.get());
   }
   e["milliseconds"] = a.milliseconds;
   return e;

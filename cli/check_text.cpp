@@ -12,6 +12,9 @@ namespace {
 constexpr int kExactDigits = 40;
 constexpr int kXDigits = 21;
 
+// "1 step", "2028 steps".
+std::string Steps(std::size_t n) { return std::to_string(n) + (n == 1 ? " step" : " steps"); }
+
 std::string Milliseconds(double ms, char mark) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f ms", ms);
@@ -41,7 +44,7 @@ void AppendText(std::string& text, const ChainAccuracy& a, char mark) {
   }
   if (!a.steps.empty()) {
     std::string worst = WorstStepText(a, mark);
-    if (a.failure) worst += ", of the " + std::to_string(a.steps.size()) + " steps before the failure";
+    if (a.failure) worst += ", of the " + Steps(a.steps.size()) + " before the failure";
     row("worst step", worst);
   }
   row("time", Milliseconds(a.milliseconds, mark));
@@ -65,6 +68,13 @@ std::string ErrorText(mpfr_srcptr e, char mark) {
   return text;
 }
 
+std::optional<double> Log10Of(mpfr_srcptr e) {
+  if (mpfr_zero_p(e)) return std::nullopt;
+  MpfrNumber l(53);
+  mpfr_log10(l.get(), e, MPFR_RNDN);
+  return mpfr_get_d(l.get(), MPFR_RNDN);
+}
+
 std::string WorstStepText(const ChainAccuracy& a, char mark) {
   const StepError& w = a.steps[a.worst];
   return "node " + std::to_string(w.node) + " (level " + std::to_string(w.level) + "), absolute error " +
@@ -75,8 +85,7 @@ std::string CheckText(const ConstructionChain& chain, const ExactReference& exac
                       const std::vector<ChainAccuracy>& evaluations, char mark) {
   const int exactDigits = CheckExactDigits(evaluations.back().extended ? 0 : evaluations.back().bits);
   std::string text = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.prime) +
-                     "-gon: target node " + std::to_string(chain.target) + ", " + std::to_string(chain.blocks.size()) +
-                     " steps\n";
+                     "-gon: target node " + std::to_string(chain.target) + ", " + Steps(chain.blocks.size()) + "\n";
   text += "cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.prime) +
           ") = " + FormatMpfr(exact.cosine.get(), exactDigits, mark) + "\n";
   text += "exact values: " + Milliseconds(exact.milliseconds, mark) + " (every period of the chain within 2^-" +

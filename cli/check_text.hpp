@@ -1,6 +1,7 @@
 #pragma once
 // The texts of `check`, shared with the pictures and the report so that they write the same
 // numbers in the same words.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ int CheckExactDigits(int bits);
 std::string ArithmeticTitle(const ChainAccuracy& a);
 // An error in the scientific form, three significant digits, with the decimal mark.
 std::string ErrorText(mpfr_srcptr e, char mark);
+// log10 of an error, nothing for zero (from MPFR: no underflow at any precision).
+std::optional<double> Log10Of(mpfr_srcptr e);
 // The step furthest from its exact period: "node N (level L), absolute error E". Needs steps.
 std::string WorstStepText(const ChainAccuracy& a, char mark);
 // The whole text report of `check`.

@@ -38,17 +38,20 @@ struct ChainRequest {
   std::string file;            // empty: the chain of `construction`; "-": standard input
   Construction construction;   // with a file, only its prime counts: the tree of the nodes
   int precision = 0;           // 0: the 80-bit extended arithmetic; else MPFR at this many bits
+  int digits = 0;              // else: this many proven significant digits, the precision chosen
   bool bits = false;           // the 20 hexadecimal digits after each line (80-bit only)
 };
 
 // Evaluates a chain to its end and prints one line per root line, then the coordinate line;
-// on a failure, the lines before it and the displayed message as the last line on `err`.
+// on a failure, the lines before it and a message that names the step as the last line on
+// `err`. A file or input without a root line or coordinate line is a failure.
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err);
 
-// Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon).
-int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err);
+// Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon): as doubles (digits 0)
+// or with `digits` proven significant digits.
+int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err);
 
-enum class ConstructFormat { kProtocol };
+enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra };
 
 // What `construct` builds and how it is written.
 struct ConstructRequest {

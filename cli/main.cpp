@@ -23,6 +23,7 @@
 #include "script_export.hpp"
 #ifdef GON_WITH_MPFR
 #include "chain_evaluator.hpp"
+#include "polygon.hpp"
 #endif
 
 namespace {
@@ -73,15 +74,16 @@ constexpr CommandHelp kCommands[] = {
      "           the window's button does, and print the result lines",
      "gon65537-cli run --bits"},
 #ifdef GON_WITH_MPFR
-    {"chain", "chain [--prime P] [--vertex K] [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]",
+    {"chain", "chain [--prime P] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the program's chain, the chain of vertex K of the regular\n"
      "           P-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
-     "           in the 80-bit arithmetic or with MPFR at BITS bits",
-     "gon65537-cli chain --prime 65537 --vertex 1 --precision 256"},
-    {"polygon", "polygon [--prime P]",
+     "           in the 80-bit arithmetic, with MPFR at BITS bits, or to D proven\n"
+     "           digits at a precision the program chooses",
+     "gon65537-cli chain --prime 65537 --vertex 1785 --digits 50"},
+    {"polygon", "polygon [--prime P] [--digits D]",
      "construct every period of the tree and print the coordinates of\n"
      "           every vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly\n"
-     "           rounded doubles",
+     "           rounded doubles, or to D proven digits",
      "gon65537-cli polygon --prime 257 > 257-gon.tsv"},
 #endif
     {"format", "format [--bits] [--decimal-mark C]",
@@ -91,9 +93,10 @@ constexpr CommandHelp kCommands[] = {
 #ifdef GON_WITH_MPFR
     {"check", "check [--prime P] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
      "how exact the chain of vertex K of the P-gon is: cos(2*pi*K/P) to 40\n"
-     "           digits, x of the 80-bit chain (and of MPFR at BITS) with its errors\n"
-     "           and correct digits, the step furthest from its exact period, the\n"
-     "           times taken",
+     "           digits (to as many as x at BITS has, when more), x of the 80-bit\n"
+     "           chain to 21 digits (and of MPFR at BITS, to max(21, floor(BITS x\n"
+     "           log10 2)) digits) with its errors and correct digits, the step\n"
+     "           furthest from its exact period, the times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
     {"picture", "picture polygon|tree|error [--prime P] [--vertex K] [--precision BITS]",
      "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
@@ -131,9 +134,17 @@ constexpr std::string_view kOptionsHelp =
     "  --digits D        script: digits of x for gp and python, 1 to 10000\n"
     "                    (default 50)\n"
 #ifdef GON_WITH_MPFR
+    "                    chain: every value to D significant digits, 1 to 10000,\n"
+    "                    all correct and correctly rounded (the program picks the\n"
+    "                    precision and proves the digits); not with --precision\n"
+    "                    polygon: x and y to D proven digits, 1 to 1000, instead\n"
+    "                    of doubles\n"
     "  --precision BITS  chain: compute with MPFR at BITS bits, 16 to 65536,\n"
-    "                    instead of the 80-bit extended arithmetic; check, picture,\n"
-    "                    report: also with MPFR at BITS bits\n"
+    "                    instead of the 80-bit extended arithmetic; the values are\n"
+    "                    written with max(15, floor(BITS x log10 2)) digits, the\n"
+    "                    arithmetic's, not all correct (for 65537 the chain loses\n"
+    "                    up to 17); --digits gives correct digits\n"
+    "                    check, picture, report: also with MPFR at BITS bits\n"
     "  --json            check: one JSON object instead of text\n"
 #endif
     "  --format F        construct: protocol (the default), euk, ggb or svg\n"
@@ -339,14 +350,36 @@ ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::O
   }
   if (formatOption->count() != 0) {
     const std::string& format = Required(*formatOption, args.format, kFormatValues, command);
-    if (format != "protocol") Invalid(*formatOption, format, kFormatValues, command);
+    if (format == "euk") {
+      request.format = ConstructFormat::kEukleides;
+    } else if (format == "ggb") {
+      request.format = ConstructFormat::kGeoGebra;
+    } else if (format != "protocol") {
+      Invalid(*formatOption, format, kFormatValues, command);
+    }
   }
   request.summary = args.summary;
+  if (request.summary && request.format != ConstructFormat::kProtocol) {
+    throw UsageFailure{"--summary gives the protocol's counts; it does not go with --format " + args.format, &command};
+  }
   if (outputOption->count() != 0) request.output = Required(*outputOption, args.output, "a file name", command);
+  if (request.format == ConstructFormat::kGeoGebra && request.output.empty()) {
+    throw UsageFailure{"--format ggb writes a GeoGebra file (a zip): it needs --output FILE", &command};
+  }
   return request;
 }
 
 #ifdef GON_WITH_MPFR
+// 0 when not given. Proven digits, 1 to `most`.
+int DigitsOf(const CLI::Option* option, const std::string& text, int most, const CLI::App& command) {
+  if (option->count() == 0) return 0;
+  const std::string allowed = "an integer from 1 to " + std::to_string(most);
+  Required(*option, text, allowed, command);
+  const std::optional<std::int64_t> digits = IntegerIn(text, 1, most);
+  if (!digits) Invalid(*option, text, allowed, command);
+  return static_cast<int>(*digits);
+}
+
 const std::string kPrecisionValues =
     "an integer from " + std::to_string(gon::kChainMinBits) + " to " + std::to_string(gon::kChainMaxBits);
 
@@ -448,12 +481,14 @@ int main(int argc, char** argv) {
   const CLI::Option* chainPrime = AddPrime(*chain, args);
   const CLI::Option* chainVertex = AddVertex(*chain, args);
   const CLI::Option* precision = chain->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
+  const CLI::Option* chainDigits = chain->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
   AddBits(*chain, args);
   const CLI::Option* chainMark = AddDecimalMark(*chain, args);
   chain->add_option("FILE", args.file);
 
   CLI::App* polygon = AddCommand(app, "polygon", args);
   const CLI::Option* polygonPrime = AddPrime(*polygon, args);
+  const CLI::Option* polygonDigits = polygon->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
 
   CLI::App* picture = AddCommand(app, "picture", args);
   const CLI::Option* picturePrime = AddPrime(*picture, args);
@@ -553,15 +588,24 @@ int main(int argc, char** argv) {
                            chain};
       }
       request.precision = PrecisionOf(precision, args.precision, *chain);
+      request.digits = DigitsOf(chainDigits, args.digits, gon::kMaxChainDigits, *chain);
       request.bits = args.bits;
-      if (request.bits && request.precision != 0) {
-        throw UsageFailure{"--bits and --precision do not go together: the bits are those of the 80-bit values", chain};
+      if (request.digits != 0 && request.precision != 0) {
+        throw UsageFailure{"--digits and --precision do not go together: with --digits the program chooses the "
+                           "precision",
+                           chain};
+      }
+      if (request.bits && (request.precision != 0 || request.digits != 0)) {
+        throw UsageFailure{std::string(request.precision != 0 ? "--bits and --precision" : "--bits and --digits") +
+                               " do not go together: the bits are those of the 80-bit values",
+                           chain};
       }
       SetDecimalMark(chainMark, args, *chain);
       return ChainCommand(request, std::cout, std::cerr);
     }
     if (command.get_name() == "polygon") {
-      return PolygonCommand(PrimeOf(polygonPrime, args.prime, *polygon), std::cout, std::cerr);
+      return PolygonCommand(PrimeOf(polygonPrime, args.prime, *polygon),
+                            DigitsOf(polygonDigits, args.digits, gon::kMaxPolygonDigits, *polygon), std::cout, std::cerr);
     }
     if (command.get_name() == "check") {
       CheckOptions options;

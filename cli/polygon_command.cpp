@@ -3,23 +3,51 @@
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "commands.hpp"
 #include "io.hpp"
+#include "number_text.hpp"
 #include "polygon.hpp"
 
 namespace gon::cli {
+namespace {
 
-int PolygonCommand(std::int32_t prime, std::ostream& out, std::ostream& err) {
-  // Written whole at the end (2.5 MB for 65537): a refused write is then seen with its reason.
-  std::ostringstream text;
+// The lines of the proven texts, handed over in blocks of about 64 KiB (up to 130 MB for 65537
+// at 1000 digits): memory does not grow with the output.
+bool WriteTexts(std::int32_t prime, const PolygonTexts& texts, std::ostream& out, std::ostream& err) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::string block = "k\tx\ty\n";
+  for (std::int32_t k = 0; k < prime; ++k) {
+    const VertexTexts& v = texts.Vertex(k);
+    block += FormatIndex(k);
+    block += '\t';
+    block += v.x;
+    block += '\t';
+    if (2 * k > prime) block += '-';
+    block += v.y;
+    block += '\n';
+    if (block.size() >= kBlock) {
+      if (!WriteAll(out, block, err)) return false;
+      block.clear();
+    }
+  }
+  return WriteAll(out, block, err);
+}
+
+}  // namespace
+
+int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err) {
   try {
+    if (digits > 0) return WriteTexts(prime, ConstructPolygonTexts(prime, digits), out, err) ? kExitOk : kExitFailure;
+    // Written whole at the end (2.5 MB for 65537): a refused write is then seen with its reason.
+    std::ostringstream text;
     WritePolygon(prime, text);
+    return WriteAll(out, text.view(), err) ? kExitOk : kExitFailure;
   } catch (const std::bad_alloc&) {
     err << "Out of memory\n";
     return kExitFailure;
   }
-  return WriteAll(out, text.view(), err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace gon::cli

@@ -1,7 +1,10 @@
 #include "chain_evaluator.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +23,7 @@ namespace gon {
 namespace {
 
 constexpr std::int64_t kFirstPosition = 5;
+constexpr int kDigitsMargin = 8;
 
 bool IsFermatPrime(std::int32_t p) { return p == 3 || p == 5 || p == 17 || p == 257 || p == 65537; }
 
@@ -43,41 +47,84 @@ bool Trailer(std::string_view line, std::int64_t position, std::int32_t lastNode
   return true;
 }
 
-// Reads the script into the machine; `half(node)` gives x for the trailer line.
+// The target node of a root line as the scanner reads it; -1 for any other line or a target
+// it would refuse.
+std::int32_t RootTarget(std::string_view line, std::int32_t lastNode) {
+  if (line.starts_with("prod") || line.find("4*prod") == std::string_view::npos) return -1;
+  line_scanner::RemoveFront(line, 1);
+  std::int64_t k = 0;
+  std::size_t n = 0;
+  for (; n < line.size() && n <= 10 && line_scanner::IsDigit(line[n]); ++n) k = k * 10 + (line[n] - '0');
+  return n == 0 || n > 10 || k > lastNode ? -1 : static_cast<std::int32_t>(k);
+}
+
+// Reads the script into the machine; `half(node)` gives x for the trailer line. A failure is
+// located in `diagnostics` (when given) on its way through.
 template <typename Machine, typename Half>
-void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex, bool& haveX) {
+void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex, bool& haveX,
+          ChainDiagnostics* diagnostics) {
   std::string text;
   std::int32_t node = 0;
-  for (std::int64_t position = 0; script.Next(text); ++position) {
-    if (position < kFirstPosition) continue;
-    line_scanner::ScanLine(text, machine, position);
-    if (!haveX && !text.empty() && text.front() == 'x' && Trailer(text, position, machine.LastNode(), vertex, node)) {
-      haveX = true;
-      half(node);
+  std::int64_t position = 0;
+  try {
+    for (; script.Next(text); ++position) {
+      if (position < kFirstPosition) continue;
+      line_scanner::ScanLine(text, machine, position);
+      if (!haveX && !text.empty() && text.front() == 'x' && Trailer(text, position, machine.LastNode(), vertex, node)) {
+        haveX = true;
+        half(node);
+      }
     }
+  } catch (const Exception&) {
+    if (diagnostics != nullptr) {
+      diagnostics->failedPosition = position;
+      diagnostics->failedNode = RootTarget(text, machine.LastNode());
+    }
+    throw;
   }
 }
 
-void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode) {
+void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, ChainDiagnostics* diagnostics) {
   evaluator_steps::ExtendedMachine machine(
       lastNode, [&results](std::int32_t node, Extended value) { results.Result(node, ChainValue(value)); });
   Extended x;
   std::int32_t vertex = 0;
   bool haveX = false;
-  Scan(script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); }, vertex, haveX);
+  Scan(script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); }, vertex, haveX,
+       diagnostics);
   if (haveX) results.Coordinate(vertex, ChainValue(x));
 }
 
+// Half an ulp of z at its precision, in units of 2^-precision: 2^(EXP(z) - 1); never below
+// 2^-1022, so that it never underflows (a larger bound is still a bound).
+double HalfUlp(mpfr_srcptr z) {
+  if (mpfr_zero_p(z)) return 0;
+  return std::ldexp(1.0, static_cast<int>(std::clamp<mpfr_exp_t>(mpfr_get_exp(z) - 1, -1022, 2000)));
+}
+
+// 2^EXP(z) >= |z|.
+double Magnitude(mpfr_srcptr z) {
+  if (mpfr_zero_p(z)) return 0;
+  return std::ldexp(1.0, static_cast<int>(std::clamp<mpfr_exp_t>(mpfr_get_exp(z), -1022, 2000)));
+}
+
+// A bound in double arithmetic, widened for the rounding of the doubles that computed it
+// (relative 2^-53 each, far fewer than 2^13 of them per widening).
+constexpr double kWiden = 1 + 0x1p-40;
+
 // The scanner's machine with MPFR at a fixed precision. Only the nodes that root lines write
-// hold a number (besides node 0); the others read as +0.
+// hold a number (besides node 0); the others read as +0. With error bounds, each number has its
+// bound beside it (see the header), in units of 2^-bits.
 class MpfrMachine {
  public:
-  MpfrMachine(std::int32_t lastNode, mpfr_prec_t bits, bool extendedRange, ChainSink& results)
+  MpfrMachine(std::int32_t lastNode, mpfr_prec_t bits, const ChainOptions& options, ChainSink& results)
       : slots_(static_cast<std::size_t>(lastNode) + 1, kUnwritten),
         lastNode_(lastNode),
         bits_(bits),
         digits_(ChainDigits(static_cast<int>(bits))),
-        extendedRange_(extendedRange),
+        extendedRange_(options.extendedRange),
+        bounded_(options.errorBounds),
+        diagnostics_(options.diagnostics),
         results_(results),
         zero_(bits),
         accumulator_(bits),
@@ -92,60 +139,129 @@ class MpfrMachine {
   }
 
   std::int32_t LastNode() const { return lastNode_; }
-  void ResetAccumulator() { mpfr_set_zero(accumulator_.get(), 1); }
-  void AddTerm(std::int32_t c, std::int32_t k) { Step(accumulator_.get(), mpfr_add, accumulator_.get(), Term(c, k)); }
-  void SubtractTerm(std::int32_t c, std::int32_t k) {
-    Step(accumulator_.get(), mpfr_sub, accumulator_.get(), Term(c, k));
+  void ResetAccumulator() {
+    mpfr_set_zero(accumulator_.get(), 1);
+    accumulatorBound_ = 0;
   }
+  void AddTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, mpfr_add); }
+  void SubtractTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, mpfr_sub); }
 
   void Root(std::int32_t target, std::int32_t source, char sign) {
     if (sign == '+') sign_ = 1;
     if (sign == '-') sign_ = -1;
     const mpfr_srcptr aS = At(source);
-    Step(p_.get(), mpfr_sqr, aS);
+    const double sourceBound = BoundAt(source);
+    const bool squareRounded = Step(p_.get(), mpfr_sqr, aS);
     Step(d_.get(), mpfr_mul_2ui, accumulator_.get(), 2ul);  // exact but for overflow
-    Step(d_.get(), mpfr_sub, p_.get(), d_.get());
-    if (mpfr_sgn(d_.get()) < 0) ThrowOnArithmeticFault(kFlagInvalid);
-    Step(r_.get(), mpfr_sqrt, d_.get());
-    if (sign_ == 0) mpfr_set_zero(r_.get(), 1);
+    const bool differenceRounded = Step(d_.get(), mpfr_sub, p_.get(), d_.get());
+    // (a + e)^2 - a^2 = e (2a + e); 4 prod is exact.
+    const double squareBound = sourceBound * (2 * Magnitude(aS) + std::ldexp(sourceBound, -Bits())) +
+                               (squareRounded ? HalfUlp(p_.get()) : 0);
+    const double discriminantBound =
+        (squareBound + 4 * accumulatorBound_ + (differenceRounded ? HalfUlp(d_.get()) : 0)) * kWiden;
+    if (mpfr_sgn(d_.get()) < 0) {
+      if (bounded_ && diagnostics_ != nullptr) diagnostics_->provenNegative = !Within(d_.get(), discriminantBound);
+      ThrowOnArithmeticFault(kFlagInvalid);
+    }
+    const bool rootRounded = Step(r_.get(), mpfr_sqrt, d_.get());
+    double rootBound = 0;
+    if (sign_ == 0) {
+      mpfr_set_zero(r_.get(), 1);
+    } else if (bounded_) {
+      rootBound = RootBound(discriminantBound) + (rootRounded ? HalfUlp(r_.get()) : 0);
+    }
     if (sign_ < 0) mpfr_neg(r_.get(), r_.get(), MPFR_RNDN);
-    Step(u_.get(), mpfr_add, r_.get(), aS);
+    const bool sumRounded = Step(u_.get(), mpfr_add, r_.get(), aS);
     const mpfr_ptr value = Slot(target);
-    Step(value, mpfr_div_2ui, u_.get(), 1ul);
-    results_.Result(target, ChainValue(value, digits_));
+    const bool halfRounded = Step(value, mpfr_div_2ui, u_.get(), 1ul);
+    double bound = -1;
+    if (bounded_) {
+      const double sumBound = rootBound + sourceBound + (sumRounded ? HalfUlp(u_.get()) : 0);
+      bound = (sumBound / 2 + (halfRounded ? HalfUlp(value) : 0)) * kWiden;
+      bounds_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(target)])] = bound;
+    }
+    results_.Result(target, ChainValue(value, digits_, bound));
   }
 
-  // Half of node k, exact (but for underflow in the extended range).
-  void Half(std::int32_t k, mpfr_ptr x) {
+  // Half of node k, exact (but for underflow in the extended range); its bound, or -1.
+  double Half(std::int32_t k, mpfr_ptr x) {
     mpfr_set_prec(x, bits_);
-    Step(x, mpfr_div_2ui, At(k), 1ul);
+    const bool rounded = Step(x, mpfr_div_2ui, At(k), 1ul);
+    if (!bounded_) return -1;
+    return (BoundAt(k) / 2 + (rounded ? HalfUlp(x) : 0)) * kWiden;
   }
   int Digits() const { return digits_; }
 
  private:
   static constexpr std::int32_t kUnwritten = -1;
 
+  int Bits() const { return static_cast<int>(bits_); }
+
   // Every rounded step goes through here: the operation, then the check of its result.
+  // Whether the result was rounded.
   template <typename Operation, typename... Operands>
-  void Step(mpfr_ptr out, Operation operation, Operands... operands) {
+  bool Step(mpfr_ptr out, Operation operation, Operands... operands) {
     int ternary = operation(out, operands..., MPFR_RNDN);
     if (extendedRange_) ternary = mpfr_subnormalize(out, ternary, MPFR_RNDN);
-    static_cast<void>(ternary);
     // The operands are finite, so an infinite result is an overflow.
     if (mpfr_inf_p(out)) ThrowOnArithmeticFault(kFlagOverflow);
+    return ternary != 0;
   }
 
-  // c x a[k], rounded once; a coefficient 1 needs no operation.
-  mpfr_srcptr Term(std::int32_t c, std::int32_t k) {
+  // accumulator := accumulator -+ c x a[k], the product rounded once; a coefficient 1 needs no
+  // operation.
+  template <typename AddOrSubtract>
+  void Accumulate(std::int32_t c, std::int32_t k, AddOrSubtract operation) {
     const mpfr_srcptr a = At(k);
-    if (c == 1) return a;
-    Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
-    return term_.get();
+    mpfr_srcptr term = a;
+    bool termRounded = false;
+    if (c != 1) {
+      termRounded = Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
+      term = term_.get();
+    }
+    const bool sumRounded = Step(accumulator_.get(), operation, accumulator_.get(), term);
+    if (bounded_) {
+      accumulatorBound_ = (accumulatorBound_ + static_cast<double>(c) * BoundAt(k) +
+                           (termRounded ? HalfUlp(term_.get()) : 0) + (sumRounded ? HalfUlp(accumulator_.get()) : 0)) *
+                          kWiden;
+    }
+  }
+
+  // Whether |v| <= bound x 2^-bits.
+  bool Within(mpfr_srcptr v, double bound) const {
+    if (mpfr_zero_p(v)) return true;
+    long e = 0;
+    const double m = std::fabs(mpfr_get_d_2exp(&e, v, MPFR_RNDZ));  // |v| >= m 2^e, 1/2 <= m < 1
+    return std::ldexp(m, static_cast<int>(std::clamp<long>(e + Bits(), -2000, 2000))) <= bound;
+  }
+
+  // |sqrt(d~) - sqrt(d)| <= |d~ - d| / sqrt(d~) for the discriminant d~ in d_, once d~ exceeds
+  // its bound (then the exact d is positive too); else the exact discriminant may be negative
+  // and no bound holds.
+  double RootBound(double discriminantBound) {
+    if (discriminantBound == 0) return 0;  // the discriminant is exact
+    if (Within(d_.get(), discriminantBound)) {
+      if (diagnostics_ != nullptr) ++diagnostics_->unsettled;
+      return std::numeric_limits<double>::infinity();
+    }
+    long e = 0;
+    double m = mpfr_get_d_2exp(&e, d_.get(), MPFR_RNDZ);  // d~ >= m 2^e
+    if (e % 2 != 0) {
+      m *= 2;
+      --e;
+    }
+    const long halfExponent = std::clamp<long>(e / 2, -2000, 2000);
+    return std::ldexp(discriminantBound / std::sqrt(m), static_cast<int>(-halfExponent)) * kWiden;
   }
 
   mpfr_srcptr At(std::int32_t k) const {
     const std::int32_t slot = slots_[static_cast<std::size_t>(k)];
     return slot == kUnwritten ? zero_.get() : values_[static_cast<std::size_t>(slot)].get();
+  }
+  // Nodes never written are +0 exactly, node 0 is -1 exactly.
+  double BoundAt(std::int32_t k) const {
+    const std::int32_t slot = slots_[static_cast<std::size_t>(k)];
+    return slot == kUnwritten ? 0 : bounds_[static_cast<std::size_t>(slot)];
   }
 
   mpfr_ptr Slot(std::int32_t k) {
@@ -153,30 +269,37 @@ class MpfrMachine {
     if (slot == kUnwritten) {
       slot = static_cast<std::int32_t>(values_.size());
       values_.emplace_back(bits_);
+      bounds_.push_back(0);
     }
     return values_[static_cast<std::size_t>(slot)].get();
   }
 
-  std::vector<std::int32_t> slots_;  // node -> index into values_
+  std::vector<std::int32_t> slots_;  // node -> index into values_ and bounds_
   std::deque<MpfrNumber> values_;
+  std::vector<double> bounds_;
   std::int32_t lastNode_;
   mpfr_prec_t bits_;
   int digits_;
   bool extendedRange_;
+  bool bounded_;
+  ChainDiagnostics* diagnostics_;
   ChainSink& results_;
   MpfrNumber zero_, accumulator_, term_, p_, d_, r_, u_;
+  double accumulatorBound_ = 0;
   int sign_ = 0;  // the sign factor: +0 until a root line sets it
 };
 
-void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, int bits, bool extendedRange) {
+void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, const ChainOptions& options) {
   std::optional<ExtendedExponentRange> range;
-  if (extendedRange) range.emplace();
-  MpfrMachine machine(lastNode, bits, extendedRange, results);
-  MpfrNumber x(bits);
+  if (options.extendedRange) range.emplace();
+  MpfrMachine machine(lastNode, options.bits, options, results);
+  MpfrNumber x(options.bits);
   std::int32_t vertex = 0;
   bool haveX = false;
-  Scan(script, machine, [&](std::int32_t node) { machine.Half(node, x.get()); }, vertex, haveX);
-  if (haveX) results.Coordinate(vertex, ChainValue(x.get(), machine.Digits()));
+  double bound = -1;
+  Scan(script, machine, [&](std::int32_t node) { bound = machine.Half(node, x.get()); }, vertex, haveX,
+       options.diagnostics);
+  if (haveX) results.Coordinate(vertex, ChainValue(x.get(), machine.Digits(), bound));
 }
 
 std::size_t ExtendedLine(char* out, const char* prefix, std::size_t prefixLength, std::int32_t n, Extended v,
@@ -219,6 +342,14 @@ std::string ChainValue::Text(char mark) const {
   return IsExtended() ? FormatValue(extended_, mark) : FormatMpfr(mpfr_, digits_, mark);
 }
 
+std::optional<std::string> ChainValue::ProvenText(int digits, char mark) const {
+  if (IsExtended() || !(bound_ >= 0) || !std::isfinite(bound_)) return std::nullopt;
+  MpfrNumber error(64);
+  mpfr_set_d(error.get(), bound_, MPFR_RNDU);
+  mpfr_mul_2si(error.get(), error.get(), -static_cast<long>(mpfr_get_prec(mpfr_)), MPFR_RNDU);
+  return gon::ProvenText(mpfr_, error.get(), digits, mark);
+}
+
 std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mark) {
   return Line("a ", node, value, mark);
 }
@@ -236,15 +367,45 @@ std::int32_t LastTreeNode(std::int32_t prime) {
 
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options) {
   const std::int32_t lastNode = LastTreeNode(options.prime);
+  if (options.errorBounds && (options.bits == 0 || options.extendedRange)) {
+    throw std::invalid_argument("error bounds are for MPFR in its own exponent range");
+  }
   if (options.bits == 0) {
-    RunExtended(script, results, lastNode);
+    RunExtended(script, results, lastNode, options.diagnostics);
     return;
   }
   if (options.bits < kChainMinBits || options.bits > kChainMaxBits) {
     throw std::invalid_argument("precision " + std::to_string(options.bits) + " is outside " +
                                 std::to_string(kChainMinBits) + " to " + std::to_string(kChainMaxBits) + " bits");
   }
-  RunMpfr(script, results, lastNode, options.bits, options.extendedRange);
+  RunMpfr(script, results, lastNode, options);
+}
+
+int ChainBitsForDigits(std::int32_t prime, int digits) {
+  // The most bits the bound of a value lies above the value's own scale (|bound| 2^-bits over
+  // 2^(EXP - bits)), over every node of the tree at 128 and 1024 bits (the digits test prints
+  // it): 5: below 0, 17: 6.7, 257: 25.5, 65537: 80.0; the 3-gon's x is exact. (The chain's
+  // actual error is smaller, 55 bits at most for 65537: the bound adds up what may cancel.)
+  int loss = 0;
+  switch (LastTreeNode(prime)) {  // throws for a prime that is not a Fermat prime
+    case 0: loss = 0; break;
+    case 2: loss = 1; break;
+    case 14: loss = 7; break;
+    case 254: loss = 26; break;
+    default: loss = 81; break;
+  }
+  if (digits < 1 || digits > kMaxChainDigits) {
+    throw std::invalid_argument("digits " + std::to_string(digits) + " are outside 1 to " +
+                                std::to_string(kMaxChainDigits));
+  }
+  // ceil(digits x log2 10), from log2 10 rounded up in 32-bit fixed point.
+  constexpr std::uint64_t kLog2Of10 = 0x35269E130u;
+  const auto digitBits = static_cast<int>((static_cast<std::uint64_t>(digits) * kLog2Of10 + 0xFFFFFFFFu) >> 32);
+  // 8 bits more: a value with the largest loss then lies too near a rounding boundary for its
+  // bound about once in 250 (most lose far less), and costs one evaluation more; the limbs'
+  // spare bits add to that.
+  const int bits = digitBits + loss + kDigitsMargin;
+  return std::max(kChainMinBits, (bits + 63) / 64 * 64);
 }
 
 int ChainDigits(int bits) {
@@ -253,6 +414,30 @@ int ChainDigits(int bits) {
   constexpr std::uint64_t kLog10Of2 = 0x4D104D427DE7FBCCu;  // floor(log10(2) x 2^64)
   const auto digits = static_cast<int>(extended_detail::MulWide(static_cast<std::uint64_t>(bits), kLog10Of2).hi);
   return digits > 15 ? digits : 15;
+}
+
+std::optional<std::string> ProvenText(mpfr_srcptr x, mpfr_srcptr error, int digits, char mark) {
+  if (digits < 1) return std::nullopt;
+  const auto n = static_cast<std::size_t>(digits);
+  // Every number in [lo, hi] rounds to the same text when both ends do: rounding to nearest is
+  // monotonic. The ends are rounded outward, so the exact interval lies within.
+  const mpfr_prec_t bits = mpfr_get_prec(x) + 64;
+  MpfrNumber lo(bits), hi(bits);
+  mpfr_sub(lo.get(), x, error, MPFR_RNDD);
+  mpfr_add(hi.get(), x, error, MPFR_RNDU);
+  if (mpfr_zero_p(lo.get()) && mpfr_zero_p(hi.get())) return "0";
+  if (mpfr_zero_p(lo.get()) || mpfr_zero_p(hi.get()) || mpfr_sgn(lo.get()) != mpfr_sgn(hi.get())) return std::nullopt;
+  std::string low(n + 2, '\0'), high(n + 2, '\0');
+  mpfr_exp_t lowExponent = 0, highExponent = 0;
+  mpfr_get_str(low.data(), &lowExponent, 10, n, lo.get(), MPFR_RNDN);
+  mpfr_get_str(high.data(), &highExponent, 10, n, hi.get(), MPFR_RNDN);
+  if (low != high || lowExponent != highExponent) return std::nullopt;
+  const bool negative = low[0] == '-';
+  std::string text(number_shape::MaxText(n), '\0');
+  const char* end =
+      number_shape::WriteShape(text.data(), negative, lowExponent, low.data() + (negative ? 1 : 0), n, mark);
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
 }
 
 std::string FormatMpfr(mpfr_srcptr x, int digits, char mark) {

@@ -28,7 +28,18 @@
 // underflow in the extended arithmetic does. With `extendedRange` the exponent range is that
 // of the extended format, with gradual underflow, so that MPFR at 64 bits gives the 80-bit
 // results bit for bit.
+//
+// Error bounds (MPFR, `errorBounds`): beside each value the evaluator carries a proven bound of
+// its distance from the exact value of the script's steps (the same steps in real arithmetic),
+// from the roundings MPFR reports and first-order rules for each operation: a term c x a adds
+// |c| times a's bound, a square (a + e)^2 - a^2 at most |e| (2|a| + |e|), a root
+// |sqrt(d~) - sqrt(d)| <= |d~ - d| / sqrt(d~) once d~ exceeds its own bound (else the exact
+// discriminant might be negative and nothing after it is vouched for), and every rounding half
+// an ulp of its result. The bounds are doubles in units of 2^-bits, each widened slightly for the
+// doubles' own rounding. For the program's chains the exact values are the periods and x the
+// cosine, so a text the bound proves is correctly rounded (ChainValue::ProvenText).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gmp.h>
@@ -43,8 +54,9 @@ namespace gon {
 class ChainValue {
  public:
   explicit ChainValue(Extended v) : extended_(v) {}
-  // A value with MPFR; `digits` is the number of significant digits of its text.
-  ChainValue(mpfr_srcptr v, int digits) : mpfr_(v), digits_(digits) {}
+  // A value with MPFR; `digits` is the number of significant digits of its text. `bound`: its
+  // proven error in units of 2^-precision (infinite: none proven), or negative when not known.
+  ChainValue(mpfr_srcptr v, int digits, double bound = -1) : mpfr_(v), digits_(digits), bound_(bound) {}
 
   bool IsExtended() const { return mpfr_ == nullptr; }
   // The 80-bit value, all bits (for --bits). Only for the extended arithmetic: std::logic_error otherwise.
@@ -57,11 +69,19 @@ class ChainValue {
   // The number text with the decimal mark `mark`: FormatValue for the extended arithmetic,
   // FormatMpfr with ChainDigits(bits) digits for MPFR.
   std::string Text(char mark) const;
+  // The proven error bound in units of 2^-Precision(): |value - exact| <= bound x 2^-Precision().
+  // Infinite when none is proven, negative when the evaluation carries no bounds.
+  double ErrorBound() const { return bound_; }
+  // With an error bound: the exact value's text with `digits` (at least 1) significant digits,
+  // correctly rounded to nearest, trailing zeros kept, in the shape of the number text, when
+  // every number within the bound rounds to that same text; else nothing (more bits needed).
+  std::optional<std::string> ProvenText(int digits, char mark) const;
 
  private:
   Extended extended_;
   mpfr_srcptr mpfr_ = nullptr;
   int digits_ = 0;
+  double bound_ = -1;
 };
 
 // Where the chain's values go.
@@ -81,15 +101,37 @@ std::string ChainCoordinateLine(std::int32_t vertex, const ChainValue& x, char m
 inline constexpr int kChainMinBits = 16;
 inline constexpr int kChainMaxBits = 65536;
 
+// Where and how an evaluation went wrong, for a message that says what to do.
+struct ChainDiagnostics {
+  std::int64_t failedPosition = -1;  // the line of the failure, counted from 0; -1: none
+  std::int32_t failedNode = -1;      // the target node of the root line that failed; -1: another line
+  // With error bounds: a negative discriminant that stays negative within its bound (the
+  // script's step has no real root at any precision), and the discriminants whose sign the
+  // bounds leave open (each gives values without a proven bound).
+  bool provenNegative = false;
+  std::int64_t unsettled = 0;
+};
+
 struct ChainOptions {
   std::int32_t prime = 65537;  // a Fermat prime: 3, 5, 17, 257 or 65537
   int bits = 0;                // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits
   bool extendedRange = false;  // MPFR only: the exponent range of the extended format
+  bool errorBounds = false;    // MPFR only (not with extendedRange): a proven error bound with each value
+  ChainDiagnostics* diagnostics = nullptr;  // filled when given
 };
 
 // Evaluates the script. std::invalid_argument for options outside the ranges above (before
 // anything is read); else the failures listed at the top.
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options = {});
+
+// The working precision at which the error bounds of the chains of `prime` usually prove
+// `digits` significant digits of every value: the digits' bits, the most that the bound of a
+// value loses relative to it over every node of the tree (measured), and a margin for values
+// near a rounding boundary, in whole 64-bit limbs (MPFR's cost goes by limbs). Fewer bits than
+// a value needs show as a ProvenText of nothing. std::invalid_argument for a prime that is not
+// a Fermat prime or digits outside 1..kMaxChainDigits.
+inline constexpr int kMaxChainDigits = 10000;
+int ChainBitsForDigits(std::int32_t prime, int digits);
 
 // The highest node number of the period tree of a Fermat prime: 2^(L+1) - 2.
 std::int32_t LastTreeNode(std::int32_t prime);
@@ -102,5 +144,11 @@ int ChainDigits(int bits);
 // exponents -3 to 15 (0.d1 d2 ... x 10^e), else the scientific form with "E"; "0" for both
 // zeros, "INF", "-INF" and "NAN".
 std::string FormatMpfr(mpfr_srcptr x, int digits, char mark);
+
+// The text of the exact value that lies within `error` of `x`, with `digits` (at least 1)
+// significant digits, correctly rounded to nearest, trailing zeros kept, in the shape of
+// FormatMpfr ("0" for an exact zero), when every number within the error rounds to that same
+// text; else nothing. `x` and `error` finite, `error` >= 0.
+std::optional<std::string> ProvenText(mpfr_srcptr x, mpfr_srcptr error, int digits, char mark);
 
 }  // namespace gon

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
+#include "chain_evaluator.hpp"
 #include "period_tree.hpp"
 #include "period_values.hpp"
 #include "product_expression.hpp"
@@ -29,6 +32,36 @@ constexpr PolygonLoss kLoss[] = {{3, 8, 8}, {5, 8, 8}, {17, 11, 14}, {257, 23, 2
 // 3-gon, which needs no check.
 bool Decided(mpfr_srcptr x, mpfr_prec_t err) {
   return mpfr_can_round(x, err, MPFR_RNDN, MPFR_RNDZ, 54) != 0;
+}
+
+// Builds the tree at `bits` (16..65536) and hands x = leaf / 2 and y = sqrt((1 - x)(1 + x)) of
+// every deepest period j, each step rounded once, to `take(j, x, y, bits)`; should a
+// discriminant come out negative or `take` leave a leaf undecided (false), the whole tree is
+// built again at twice the precision.
+template <typename Take>
+void ForEveryLeaf(const ProductTables& tables, mpfr_prec_t bits, Take take) {
+  if (bits < 16 || bits > 65536) {
+    throw std::invalid_argument("polygon: precision " + std::to_string(bits) + " is not one of 16..65536 bits");
+  }
+  const int deepest = tables.DeepestLevel();
+  const std::int32_t leaves = std::int32_t{1} << deepest;
+  const std::int32_t firstLeaf = NodeNumber(deepest, 0);
+  for (;;) {
+    const PeriodTree tree(tables, bits);
+    bool decided = tree.NegativeDiscriminants().empty();
+    MpfrNumber x(bits), one(bits), two(bits), y(bits);
+    for (std::int32_t j = 0; decided && j < leaves; ++j) {
+      mpfr_div_2ui(x.get(), tree.Value(firstLeaf + j), 1, MPFR_RNDN);
+      mpfr_ui_sub(one.get(), 1, x.get(), MPFR_RNDN);
+      mpfr_add_ui(two.get(), x.get(), 1, MPFR_RNDN);
+      mpfr_mul(y.get(), one.get(), two.get(), MPFR_RNDN);
+      mpfr_sqrt(y.get(), y.get(), MPFR_RNDN);
+      decided = take(j, x.get(), y.get(), bits);
+    }
+    if (decided) return;
+    if (bits >= 65536) throw std::logic_error("polygon: no precision up to 65536 bits decides every coordinate");
+    bits = bits * 2 > 65536 ? 65536 : bits * 2;
+  }
 }
 
 }  // namespace
@@ -108,32 +141,14 @@ std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime) {
 
 std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime, mpfr_prec_t bits) {
   const ProductTables& tables = ProductTables::For(prime);
-  if (bits < 16 || bits > 65536) {
-    throw std::invalid_argument("polygon: precision " + std::to_string(bits) + " is not one of 16..65536 bits");
-  }
   const PolygonLoss loss = PolygonLossBound(prime);
   const int deepest = tables.DeepestLevel();
   const std::int32_t leaves = std::int32_t{1} << deepest;
-  const std::int32_t firstLeaf = NodeNumber(deepest, 0);
   std::vector<VertexCoordinates> leaf(static_cast<std::size_t>(leaves));
-
-  for (;;) {
-    const PeriodTree tree(tables, bits);
-    bool decided = tree.NegativeDiscriminants().empty();
-    MpfrNumber x(bits), one(bits), two(bits), y(bits);
-    for (std::int32_t j = 0; decided && j < leaves; ++j) {
-      mpfr_div_2ui(x.get(), tree.Value(firstLeaf + j), 1, MPFR_RNDN);
-      mpfr_ui_sub(one.get(), 1, x.get(), MPFR_RNDN);
-      mpfr_add_ui(two.get(), x.get(), 1, MPFR_RNDN);
-      mpfr_mul(y.get(), one.get(), two.get(), MPFR_RNDN);
-      mpfr_sqrt(y.get(), y.get(), MPFR_RNDN);
-      decided = (deepest == 0 || Decided(x.get(), bits - loss.x)) && Decided(y.get(), bits - loss.y);
-      leaf[static_cast<std::size_t>(j)] = VertexCoordinates{mpfr_get_d(x.get(), MPFR_RNDN), mpfr_get_d(y.get(), MPFR_RNDN)};
-    }
-    if (decided) break;
-    if (bits >= 65536) throw std::logic_error("polygon: no precision up to 65536 bits decides every coordinate");
-    bits = bits * 2 > 65536 ? 65536 : bits * 2;
-  }
+  ForEveryLeaf(tables, bits, [&](std::int32_t j, mpfr_srcptr x, mpfr_srcptr y, mpfr_prec_t at) {
+    leaf[static_cast<std::size_t>(j)] = VertexCoordinates{mpfr_get_d(x, MPFR_RNDN), mpfr_get_d(y, MPFR_RNDN)};
+    return (deepest == 0 || Decided(x, at - loss.x)) && Decided(y, at - loss.y);
+  });
 
   std::vector<VertexCoordinates> out(static_cast<std::size_t>(prime));
   out[0] = VertexCoordinates{1.0, 0.0};
@@ -144,6 +159,55 @@ std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime, mpfr_prec_t 
     out[static_cast<std::size_t>(k)] = VertexCoordinates{c.x, 2 * k < prime ? c.y : -c.y};
   }
   return out;
+}
+
+mpfr_prec_t PolygonDigitsPrecision(std::int32_t prime, int digits) {
+  const PolygonLoss loss = PolygonLossBound(prime);
+  if (digits < 1 || digits > kMaxPolygonDigits) {
+    throw std::invalid_argument("polygon: " + std::to_string(digits) + " digits are not one of 1.." +
+                                std::to_string(kMaxPolygonDigits));
+  }
+  const int spread = static_cast<int>(std::bit_width(static_cast<std::uint32_t>(2 * prime)));
+  const int digitBits = static_cast<int>(std::ceil(digits * 3.3219280948873623)) + 1;
+  const int bits = digitBits + (loss.x > loss.y ? loss.x : loss.y) + spread + 16;
+  return (bits + 63) / 64 * 64;
+}
+
+PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits) {
+  return ConstructPolygonTexts(prime, digits, PolygonDigitsPrecision(prime, digits));
+}
+
+PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits, mpfr_prec_t bits) {
+  const ProductTables& tables = ProductTables::For(prime);
+  PolygonDigitsPrecision(prime, digits);  // checks the digits
+  const PolygonLoss loss = PolygonLossBound(prime);
+  const int deepest = tables.DeepestLevel();
+  const std::int32_t leaves = std::int32_t{1} << deepest;
+  PolygonTexts texts;
+  texts.leaves_.resize(static_cast<std::size_t>(leaves));
+  MpfrNumber xError(64), yError(64);
+  ForEveryLeaf(tables, bits, [&](std::int32_t j, mpfr_srcptr x, mpfr_srcptr y, mpfr_prec_t at) {
+    // Within 2^(EXP(b) - bits + loss) of the exact value (the 3-gon's x = -1/2 is exact).
+    mpfr_set_ui_2exp(xError.get(), deepest == 0 ? 0 : 1, mpfr_get_exp(x) - at + loss.x, MPFR_RNDN);
+    mpfr_set_ui_2exp(yError.get(), 1, mpfr_get_exp(y) - at + loss.y, MPFR_RNDN);
+    std::optional<std::string> xText = ProvenText(x, xError.get(), digits, '.');
+    std::optional<std::string> yText = ProvenText(y, yError.get(), digits, '.');
+    if (!xText || !yText) return false;
+    texts.leaves_[static_cast<std::size_t>(j)] = VertexTexts{std::move(*xText), std::move(*yText)};
+    return true;
+  });
+
+  MpfrNumber one(16), zero(16);
+  mpfr_set_ui(one.get(), 1, MPFR_RNDN);
+  mpfr_set_zero(zero.get(), 1);
+  texts.origin_ = VertexTexts{*ProvenText(one.get(), zero.get(), digits, '.'), "0"};
+  // Residue k = g^e lies in the deepest period of index e mod 2^L, together with -k.
+  const std::vector<std::int32_t>& logs = tables.Logs();
+  texts.leafOf_.resize(static_cast<std::size_t>(prime));
+  for (std::int32_t k = 1; k < prime; ++k) {
+    texts.leafOf_[static_cast<std::size_t>(k)] = logs[static_cast<std::size_t>(k)] & (leaves - 1);
+  }
+  return texts;
 }
 
 void WritePolygon(std::int32_t prime, std::ostream& out) {

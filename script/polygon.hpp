@@ -4,6 +4,7 @@
 // all P vertices, as correctly rounded doubles.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "mpfr_number.hpp"
@@ -72,5 +73,39 @@ std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime);  // at Poly
 // number the shortest text that reads back to its double (std::to_chars), "." as decimal
 // mark. Written to `out` in blocks of about 64 KiB; the caller checks the stream's state.
 void WritePolygon(std::int32_t prime, std::ostream& out);
+
+inline constexpr int kMaxPolygonDigits = 1000;
+
+// Working precision for coordinates to `digits` decimal digits: their bits, the loss bound, and
+// as many bits again as the 2P coordinates need so that none lies too near a rounding boundary
+// (as for PolygonPrecision), in whole 64-bit limbs. std::invalid_argument for a prime that is not
+// a Fermat prime or digits outside 1..kMaxPolygonDigits.
+mpfr_prec_t PolygonDigitsPrecision(std::int32_t prime, int digits);
+
+// The texts of x = cos(2 pi k/P) and |y| = |sin(2 pi k/P)| of vertex k = 0..P-1 with `digits`
+// significant digits, correctly rounded by the loss bound (trailing zeros kept, the shape of the
+// number text with "." as decimal mark; vertex 0 is exactly (1, 0), y written "0"). Built at
+// `bits` and, should the bound leave any rounding open or a discriminant come out negative,
+// again at half as many bits more. std::invalid_argument as for PolygonDigitsPrecision, or for
+// bits outside 16..65536.
+struct VertexTexts {
+  std::string x;
+  std::string y;  // without its sign: + for k < P/2
+};
+class PolygonTexts {
+ public:
+  // Vertex k = 0..P-1 (k and P - k share one entry).
+  const VertexTexts& Vertex(std::int32_t k) const {
+    return k == 0 ? origin_ : leaves_[static_cast<std::size_t>(leafOf_[static_cast<std::size_t>(k)])];
+  }
+
+ private:
+  friend PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits, mpfr_prec_t bits);
+  VertexTexts origin_;
+  std::vector<VertexTexts> leaves_;
+  std::vector<std::int32_t> leafOf_;
+};
+PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits, mpfr_prec_t bits);
+PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits);  // at PolygonDigitsPrecision
 
 }  // namespace gon

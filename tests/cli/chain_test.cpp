@@ -85,7 +85,8 @@ TEST(CliChain, PrecisionGivesTheMpfrChain) {
 }
 
 // Failures: the lines before, the message last on standard error, status 1; a node number
-// beyond the tree is refused as it is read, however large; files that cannot be read: 2.
+// beyond the tree is refused as it is read, however large; files that cannot be read: 2. A
+// negative discriminant is named by its node, and this one is negative exactly.
 TEST(CliChain, Failures) {
   const TempDir dir;
   const std::vector<std::string> head(Script().begin(), Script().begin() + 9);  // two roots
@@ -97,12 +98,17 @@ TEST(CliChain, Failures) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
-    const char* lastErr;
+    const char* lastErr;  // the core's message
+    const char* says;     // the companion's, when it says more
   } cases[] = {
-      {"negative discriminant", with({"prod =  + 1000*a1", "a3 = (a1 + Sqrt[a1^2 - 4*prod])/2"}), "Invalid floating point operation."},
-      {"node beyond the tree", with({"prod =  + 1*a65535"}), nullptr},
-      {"node of 2^31 - 1", with({"a2147483647 = (a0 + Sqrt[a0^2 - 4*prod])/2"}), nullptr},
-      {"number beyond 32 bits", with({"prod =  + 99999999999*a0"}), "'99999999999' is not a valid integer value."},
+      {"negative discriminant", with({"prod =  + 1000*a1", "a3 = (a1 + Sqrt[a1^2 - 4*prod])/2"}),
+       "Invalid floating point operation.",
+       "the discriminant of a3 is negative at 80 bits and negative exactly, beyond every rounding error: that step "
+       "has no real root at any precision"},
+      {"node beyond the tree", with({"prod =  + 1*a65535"}), nullptr, nullptr},
+      {"node of 2^31 - 1", with({"a2147483647 = (a0 + Sqrt[a0^2 - 4*prod])/2"}), nullptr, nullptr},
+      {"number beyond 32 bits", with({"prod =  + 99999999999*a0"}), "'99999999999' is not a valid integer value.",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +122,7 @@ TEST(CliChain, Failures) {
     EXPECT_TRUE(o.Exited(1)) << Describe(o);
     EXPECT_EQ(o.out, expected.out);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1);  // a 1 before the failure
-    EXPECT_EQ(LastLine(o.err), expected.lastErr);
+    EXPECT_EQ(LastLine(o.err), c.says != nullptr ? c.says : expected.lastErr);
   }
   for (const std::string& file : {dir.File("missing"), dir.Path()}) {
     const Outcome o = Start(Invocation({"chain", file}));

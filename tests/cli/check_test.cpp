@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -31,6 +32,16 @@ double Distance(const gon::MpfrNumber& a, mpfr_srcptr b) {
   gon::MpfrNumber d(53);
   mpfr_sub(d.get(), a.get(), b, MPFR_RNDN);
   return std::abs(mpfr_get_d(d.get(), MPFR_RNDN));
+}
+
+// An error of the JSON object from its log10 (full precision), held against its text (three
+// digits, as `check` writes it).
+double Error(const json& object, const std::string& key) {
+  const double value = std::pow(10.0, object["log10_" + key].get<double>());
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2e", value);
+  EXPECT_EQ(object[key], text) << key;
+  return value;
 }
 
 struct Case {
@@ -74,11 +85,14 @@ TEST(CliCheck, JsonFieldsAgreeWithTheCoreAndWithEachOther) {
       EXPECT_GE(e["milliseconds"].get<double>(), 0);
       const json& worst = e["worst_step"];
       EXPECT_EQ(worst["level"], gon::LevelOf(worst["node"].get<std::int32_t>()));
-      EXPECT_GT(worst["abs_error"].get<double>(), 0);
+      const double worstError = Error(worst, "abs_error");
+      EXPECT_GT(worstError, 0);
       if (extended && c.failedNode >= 0) {
         EXPECT_EQ(e["failure"], "Invalid floating point operation.");
         EXPECT_EQ(e["failed_node"], c.failedNode);
-        for (const char* key : {"x", "abs_error", "rel_error", "correct_digits"}) EXPECT_TRUE(e[key].is_null()) << key;
+        for (const char* key : {"x", "abs_error", "log10_abs_error", "rel_error", "log10_rel_error", "correct_digits"}) {
+          EXPECT_TRUE(e[key].is_null()) << key;
+        }
         continue;
       }
       EXPECT_TRUE(e["failure"].is_null());
@@ -87,14 +101,14 @@ TEST(CliCheck, JsonFieldsAgreeWithTheCoreAndWithEachOther) {
       // in its last place) against the exact cosine.
       const std::string text = e["x"];
       const gon::MpfrNumber x = Read(text);
-      const double abs = e["abs_error"], rel = e["rel_error"];
+      const double abs = Error(e, "abs_error"), rel = Error(e, "rel_error");
       EXPECT_GE(text.size(), 22u);
       const double printing = 0.6 * std::pow(10.0, -static_cast<double>(text.size()) + 3);
       EXPECT_NEAR(Distance(x, cosine.get()), abs, printing + abs * 1e-6);
       EXPECT_NEAR(rel, abs / std::abs(mpfr_get_d(cosine.get(), MPFR_RNDN)), rel * 1e-9);
       EXPECT_EQ(e["correct_digits"], static_cast<int>(std::floor(-std::log10(rel))));
       // Every step is at least as exact as x's own period once halved, and at most as the worst.
-      EXPECT_LE(2 * abs, worst["abs_error"].get<double>() * (1 + 1e-9));
+      EXPECT_LE(2 * abs, worstError * (1 + 1e-9));
     }
   }
 }

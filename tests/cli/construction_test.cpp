@@ -129,7 +129,8 @@ TEST(CliConstruction, VertexThatFailsIn80Bits) {
   EXPECT_TRUE(o.Exited(1)) << Describe(o);
   EXPECT_TRUE(o.out == expected.out) << "differs from the lines before the failure";
   EXPECT_GT(o.out.size(), 0u);
-  EXPECT_EQ(LastLine(o.err), expected.lastErr);
+  EXPECT_EQ(LastLine(o.err), "the discriminant of a33006 is negative at 80 bits: the chain needs more precision, e.g. "
+                             "--precision 96");
 
   const Outcome mpfr = Start(Invocation({"chain", "--vertex", "1785", "--precision", "128"}));
   EXPECT_TRUE(mpfr.Exited(0)) << Describe(mpfr);

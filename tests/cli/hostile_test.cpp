@@ -156,9 +156,13 @@ TEST(CliHostile, ChainOnOddFileContents) {
     WriteFile(file, c.content);
     const ChainExpected expected = Chained(c.content);
     const Outcome o = Start(Invocation({"chain", file}));
-    EXPECT_TRUE(o.Exited(expected.lastErr.empty() ? 0 : 1)) << Describe(o);
+    // A file that gives no line at all holds no chain: a failure too.
+    const bool noChain = expected.lastErr.empty() && expected.out.empty();
+    EXPECT_TRUE(o.Exited(expected.lastErr.empty() && !noChain ? 0 : 1)) << Describe(o);
     EXPECT_TRUE(o.out == expected.out) << "output differs from the chain evaluator's lines";
-    EXPECT_TRUE(LastLine(o.err) == expected.lastErr) << LastLine(o.err).substr(0, 200);
+    const std::string lastErr = LastLine(o.err);
+    EXPECT_TRUE(noChain ? lastErr.starts_with("gon65537-cli: '" + file + "' holds no chain: ") : lastErr == expected.lastErr)
+        << lastErr.substr(0, 200);
   }
 }
 

@@ -20,8 +20,9 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string script = "usage: gon65537-cli script [--prime P] [--vertex K] [--syntax S] [--digits D]";
   const std::string run = "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]";
   const std::string chain =
-      "usage: gon65537-cli chain [--prime P] [--vertex K] [--precision BITS] [--bits] [--decimal-mark C] [FILE|-]";
-  const std::string polygon = "usage: gon65537-cli polygon [--prime P]";
+      "usage: gon65537-cli chain [--prime P] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] "
+      "[FILE|-]";
+  const std::string polygon = "usage: gon65537-cli polygon [--prime P] [--digits D]";
   const std::string primes = "P is one of 3, 5, 17, 257, 65537";
   const std::string format = "usage: gon65537-cli format [--bits] [--decimal-mark C]";
   const std::string bits = "BITS is an integer from 16 to 65536";
@@ -94,7 +95,7 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
       {{"chain", "--vertex", "3", "-"},
        "gon65537-cli: --vertex is for the built-in chains; the chain in FILE names its vertex in its line \"xK = aT/2\"",
        chain},
-      {{"polygon", "--vertex", "3"}, "gon65537-cli: unknown option '--vertex' for 'polygon'; its options are --prime P",
+      {{"polygon", "--vertex", "3"}, "gon65537-cli: unknown option '--vertex' for 'polygon'; its options are --prime P, --digits D",
        polygon},
       {{"run", "--precision", "64"},
        "gon65537-cli: unknown option '--precision' for 'run'; its options are --bits, --decimal-mark C", run},
