@@ -7,6 +7,8 @@
 
 #include "commands.hpp"
 #include "construction.hpp"
+#include "euk_export.hpp"
+#include "ggb_export.hpp"
 #include "io.hpp"
 #include "protocol.hpp"
 
@@ -19,6 +21,12 @@ int ConstructCommand(const ConstructRequest& request, std::ostream& out, std::os
     switch (request.format) {
       case ConstructFormat::kProtocol:
         text = request.summary ? construct::SummaryText(c.counts) : construct::ProtocolText(c);
+        break;
+      case ConstructFormat::kEukleides:
+        text = construct::EukleidesProgram(c);
+        break;
+      case ConstructFormat::kGeoGebra:
+        text = construct::GeoGebraFile(c);
         break;
     }
   } catch (const std::bad_alloc&) {

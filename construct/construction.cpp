@@ -132,12 +132,14 @@ class Builder {
   // counted once. A new one without a name gets `prefix` and the next number.
   std::int32_t Push(Step s, Vec at, Real r, char prefix) {
     const Definition definition{s.kind, s.args, s.choice};
-    const bool given = s.kind == StepKind::kPoint;
-    if (const auto same = byDefinition_.find(definition); !given && same != byDefinition_.end()) return same->second;
+    // A vertex is always a step of its own, named as the protocol promises, even where a helper
+    // point lies already (the 3-gon's vertices are where its bisector's circles cross).
+    const bool fresh = s.kind == StepKind::kPoint || s.role == Role::kVertex;
+    if (const auto same = byDefinition_.find(definition); !fresh && same != byDefinition_.end()) return same->second;
     const bool circle = s.kind == StepKind::kCircle || s.kind == StepKind::kCircleRadius;
     const bool point = s.kind == StepKind::kIntersect;
     const Place place{Key(at.x), Key(circle ? r : at.y), circle ? s.args[0] : -1};
-    if (circle || point) {
+    if ((circle || point) && !fresh) {
       if (const auto same = byPlace_.find(place); same != byPlace_.end()) {
         const auto i = static_cast<std::size_t>(same->second);
         const Real off = circle ? std::fabs(radius_[i] - r) : Length(where_[i] - at);
@@ -150,8 +152,8 @@ class Builder {
     where_.push_back(at);
     radius_.push_back(r);
     const auto index = static_cast<std::int32_t>(steps.size() - 1);
-    if (!given) byDefinition_.emplace(definition, index);
-    if (circle || point) byPlace_.emplace(place, index);
+    if (!fresh) byDefinition_.emplace(definition, index);
+    if ((circle || point) && !fresh) byPlace_.emplace(place, index);
     return index;
   }
 

@@ -10,6 +10,8 @@
 
 #include "cli_process.hpp"
 #include "construction.hpp"
+#include "euk_export.hpp"
+#include "ggb_export.hpp"
 #include "protocol.hpp"
 
 namespace {
@@ -31,6 +33,18 @@ TEST(ConstructCommand, WritesTheCoreProtocolAndItsSummary) {
   const Outcome summary = Construct({"--prime", "17", "--vertex", "3", "--summary"});
   ASSERT_TRUE(summary.Exited(0)) << Describe(summary);
   EXPECT_EQ(summary.out, gon::construct::SummaryText(c.counts));
+}
+
+TEST(ConstructCommand, ExportsAreTheCoresInEachFormat) {
+  const gon::construct::Construction c = gon::construct::BuildConstruction(17, 2);
+  const Outcome euk = Construct({"--prime", "17", "--vertex", "2", "--format", "euk"});
+  ASSERT_TRUE(euk.Exited(0)) << Describe(euk);
+  EXPECT_EQ(euk.out, gon::construct::EukleidesProgram(c));
+
+  const TempDir dir;
+  const Outcome ggb = Construct({"--prime", "17", "--vertex", "2", "--format", "ggb", "--output", dir.File("17.ggb")});
+  ASSERT_TRUE(ggb.Exited(0)) << Describe(ggb);
+  EXPECT_EQ(ReadFile(dir.File("17.ggb")), gon::construct::GeoGebraFile(c));
 }
 
 TEST(ConstructCommand, DefaultsToTheProgramsVertexAndTakesAll) {
@@ -56,6 +70,8 @@ TEST(ConstructCommand, BadArgumentsAreUsageErrorsThatNameTheOption) {
       {{"--vertex"}, "option --vertex needs a value"},
       {{"--format", "pdf"}, "invalid value 'pdf' for --format: F is protocol, euk, ggb or svg"},
       {{"--output"}, "option --output needs a value"},
+      {{"--format", "ggb"}, "it needs --output FILE"},
+      {{"--format", "euk", "--summary"}, "does not go with --format euk"},
       {{"--summary=1"}, "--summary takes no value"},
       {{"--precision", "64"}, "unknown option '--precision' for 'construct'"},
       {{"extra"}, "unexpected argument 'extra'"},
