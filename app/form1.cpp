@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMetaObject>
 #include <QScreen>
 
 #include <cmath>
@@ -14,7 +15,12 @@
 
 #include "application.hpp"
 #include "calculation_script.hpp"
+#include "decimal_mark.hpp"
 #include "evaluator.hpp"
+#include "period_tree.hpp"
+#if GON_WINDOW_WITH_MPFR
+#include "right_digits.hpp"
+#endif
 
 namespace gon {
 
@@ -152,6 +158,7 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
     ListBox1->setAccessibleName(QString::fromUtf16(kScriptListName));
     ListBox1->SetSuggestedFileName(QStringLiteral("gon65537-skript.txt"));
     ListBox2->setAccessibleName(Label1->text());
+    ListBox2->viewport()->installEventFilter(this);
     ListBox2->SetSuggestedFileName(QStringLiteral("gon65537-ergebnisse.txt"));
     Label1->setBuddy(ListBox2);
 
@@ -205,9 +212,48 @@ void TForm1::AnnounceResults() {
 }
 
 void TForm1::Button1Click(QObject*) {
+  pendingNote_.reset();
+  const char mark = DecimalMark();  // the mark the lines are written with
   ListBoxSource source(*ListBox1);
   ListBoxSink sink(*ListBox2);
   Evaluate(source, sink);
+  pendingNote_ = PendingNote{ListBox2->Items().Count() - 1, sink.LastShown(), mark};
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The result list is about to be painted after a press: the note is worked out just after.
+  if (watched == ListBox2->viewport() && event->type() == QEvent::Paint && pendingNote_ && !noteQueued_) {
+    noteQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { Deliver([this] { WriteCoordinateNote(); }); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::WriteCoordinateNote() {
+  noteQueued_ = false;
+  if (!pendingNote_) return;
+  const PendingNote note = *pendingNote_;
+  pendingNote_.reset();
+  ListBox2->Items().SetNote(note.row, CoordinateNote(note.x, note.mark));
+}
+
+QString CoordinateNote(Extended x, char mark) {
+#if GON_WINDOW_WITH_MPFR
+  const CoordinateTruth truth = JudgeCoordinate(kVertex, kPrime, x, mark);
+  const int n = truth.x.rightDigits;
+  QString note = QStringLiteral("cos(2\u03C0\u00B7%1/%2) = %3 \u2014 ")
+                     .arg(kVertex)
+                     .arg(kPrime)
+                     .arg(QString::fromLatin1(truth.exact.data(), static_cast<qsizetype>(truth.exact.size())));
+  if (truth.outside > 0) note += QStringLiteral("x gr\u00F6\u00DFer als 1, kein Kosinus; ");
+  if (truth.outside < 0) note += QStringLiteral("x kleiner als \u22121, kein Kosinus; ");
+  if (n == 0) return note + QStringLiteral("keine richtige Stelle");
+  return note + (n == 1 ? QStringLiteral("1 richtige Stelle") : QStringLiteral("%1 richtige Stellen").arg(n));
+#else
+  (void)x;
+  (void)mark;
+  return {};
+#endif
 }
 
 TForm1* CreateForm1() {

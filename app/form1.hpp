@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "application.hpp"
+#include "extended.hpp"
 #include "list_box.hpp"
 
 namespace gon {
@@ -83,6 +85,8 @@ class TForm1 : public QWidget, public FittingWindow {
   QLabel* Label1 = nullptr;
 
   // The evaluator: clears ListBox2 and fills it from the script in ListBox1. Failures escape.
+  // After a whole evaluation the x-coordinate line gets its note (CoordinateNote) once the
+  // list has been painted, so that the press paints as soon as it did without it.
   void Button1Click(QObject* Sender);
 
   int TextHeight() const { return textHeight_; }
@@ -91,14 +95,33 @@ class TForm1 : public QWidget, public FittingWindow {
   // Lays the window out at its text height, or smaller when that does not fit `available`.
   void FitClientArea(const QSize& available) override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ApplyLayout(LayoutScale scale);
   // Tells assistive technology that the result list was filled again.
   void AnnounceResults();
+  // Gives the x-coordinate line of the last press its note, if it still waits for one.
+  void WriteCoordinateNote();
+
+  // The x-coordinate line waiting for its note: its row, its value, the mark of its text.
+  struct PendingNote {
+    int row;
+    Extended x;
+    char mark;
+  };
+  std::optional<PendingNote> pendingNote_;
+  bool noteQueued_ = false;
 
   int textHeight_ = kDesignTextHeight;
   LayoutScale scale_{kDesignTextHeight, kDesignTextHeight};
 };
+
+// What the window tells about its x-coordinate: the exact cosine with the decimal mark `mark`
+// and how many digits of the line's value are right, e.g. "cos(2π·8192/65537) =
+// 0,707115255133166 — 10 richtige Stellen"; empty where the program has no MPFR.
+QString CoordinateNote(Extended x, char mark);
 
 // The accessible name of the script list.
 inline constexpr char16_t kScriptListName[] = u"Berechnungsskript";

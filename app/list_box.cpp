@@ -58,13 +58,21 @@ void TListItems::Clear() {
   if (lines_.empty()) return;
   beginResetModel();
   lines_.clear();
+  notes_.clear();
   endResetModel();
 }
 
 void TListItems::Assign(std::vector<std::string> lines) {
   beginResetModel();
   lines_ = std::move(lines);
+  notes_.clear();
   endResetModel();
+}
+
+void TListItems::SetNote(int position, const QString& note) {
+  if (position < 0 || position >= Count()) return;
+  notes_.insert(position, note);
+  emit dataChanged(index(position), index(position), {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 void TListItems::SetRowHeight(int height) {
@@ -83,6 +91,11 @@ QVariant TListItems::data(const QModelIndex& index, int role) const {
     case Qt::SizeHintRole:
       // Width 1: the view stretches each row to its own width, so a longer line is cut.
       return QSize(1, rowHeight_);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+      const auto note = notes_.constFind(index.row());
+      return note == notes_.cend() ? QVariant() : QVariant(*note);
+    }
     default:
       return {};
   }
@@ -181,11 +194,18 @@ QString TListBox::CutLineToolTip(int row) const {
   return WrapText(text, kToolTipColumns);
 }
 
+QString TListBox::LineToolTip(int row) const {
+  const QString cut = CutLineToolTip(row);
+  const QString note = row >= 0 && row < items_->Count() ? items_->Note(row) : QString();
+  if (note.isEmpty()) return cut;
+  return cut.isEmpty() ? note : cut + QLatin1Char('\n') + note;
+}
+
 bool TListBox::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    const QString tip = index.isValid() ? CutLineToolTip(index.row()) : QString();
+    const QString tip = index.isValid() ? LineToolTip(index.row()) : QString();
     if (tip.isEmpty()) {
       QToolTip::hideText();
     } else {
@@ -198,7 +218,7 @@ bool TListBox::viewportEvent(QEvent* event) {
 
 void TListBox::ShowCurrentLineToolTip() {
   const QModelIndex current = currentIndex();
-  const QString tip = current.isValid() ? CutLineToolTip(current.row()) : QString();
+  const QString tip = current.isValid() ? LineToolTip(current.row()) : QString();
   if (tip.isEmpty()) {
     QToolTip::hideText();
     return;

@@ -4,6 +4,7 @@
 // plain vector keeps 6093 lines cheap to load and paint: rows have one fixed height.
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHash>
 #include <QListView>
 
 #include <cstddef>
@@ -38,12 +39,18 @@ class TListItems : public QAbstractListModel {
 
   void SetRowHeight(int height);
 
+  // A note on a line: more than its text says, for its tooltip and its accessible description
+  // (the text itself stays as it is). Clear and Assign drop every note.
+  void SetNote(int position, const QString& note);
+  QString Note(int position) const { return notes_.value(position); }
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
   std::vector<std::string> lines_;
+  QHash<int, QString> notes_;
   std::size_t capacity_;
   int rowHeight_ = 14;
 };
@@ -52,7 +59,7 @@ class TListItems : public QAbstractListModel {
 // horizontal scrolling, neither by scroll bar nor by keys. In this one-column list Left and
 // Right move the selection as Up and Down do. A list that is cleared or replaced shows its
 // first line at the top again. A cut line shows its full text in a
-// tooltip, on hover and when the keyboard makes it the current line. A context menu (and its
+// tooltip, on hover and when the keyboard makes it the current line, and so does a line's note. A context menu (and its
 // shortcuts while the list has the focus) copies the current line (Ctrl+C), copies every line
 // (Ctrl+A) or saves every line to a file (Ctrl+S).
 class TListBox : public QListView {
@@ -72,6 +79,8 @@ class TListBox : public QListView {
   // The full text of the line at `row`, wrapped for reading, when the line is wider than the
   // box; empty when it fits (or there is no such line).
   QString CutLineToolTip(int row) const;
+  // What the line's tooltip shows: the cut line's full text, then its note; empty for neither.
+  QString LineToolTip(int row) const;
 
   // Every line followed by "\n", in the lines' own 8-bit text.
   QByteArray AllText() const;
@@ -104,7 +113,7 @@ class TListBox : public QListView {
 
  private:
   void UpdateActions();
-  // Shows the current line's tooltip under its row, or hides any tooltip when it fits.
+  // Shows the current line's tooltip under its row, or hides any tooltip when it has none.
   void ShowCurrentLineToolTip();
 
   TListItems* items_;
@@ -135,10 +144,16 @@ class ListBoxSink : public LineSink {
  public:
   explicit ListBoxSink(TListBox& box) : box_(box) {}
   void Clear() override { box_.Items().Clear(); }
-  void Append(const std::string& line, Extended) override { box_.Items().Append(line); }
+  void Append(const std::string& line, Extended shown) override {
+    box_.Items().Append(line);
+    last_ = shown;
+  }
+  // The value the last appended line shows (after a whole evaluation: the x-coordinate).
+  Extended LastShown() const { return last_; }
 
  private:
   TListBox& box_;
+  Extended last_{};
 };
 
 // 8-bit line text as shown: the lines are Latin-1 (ASCII apart from a locale's decimal mark).

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -250,6 +251,57 @@ class FormTest : public QObject {
     QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
     QTRY_COMPARE(form->ListBox2->accessibleDescription(), QStringLiteral("2029 Zeilen berechnet"));
     QCOMPARE(form->ListBox2->Items().Count(), 2029);
+  }
+
+  // After a press the x-coordinate line tells the exact cosine and how many of its digits are
+  // right, in its tooltip and its accessible description; its text stays as it is. The note is
+  // worked out after the list was painted, not by the press itself, and a failed press has none.
+  void CoordinateLineTellsTheExactCosine() {
+    const QString note = QStringLiteral("cos(2\u03C0\u00B7" "8192/65537) = 0.707115255133166 \u2014 10 richtige Stellen");
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    gon::TListBox* list = form->ListBox2;
+    for (int press = 0; press < 2; ++press) {
+      QTest::mouseClick(form->Button1, Qt::LeftButton);
+      QCOMPARE(list->Items().Note(2028), QString());  // not yet: the list is painted first
+      QTRY_COMPARE(list->Items().Note(2028), note);
+      QVERIFY(Lines(*list) == expected_);
+      for (int row = 0; row < 2028; ++row) QVERIFY(list->Items().Note(row).isEmpty());
+    }
+
+    // The tooltip on hover, and when the keyboard makes it the current line.
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QRect row = list->visualRect(list->model()->index(2028, 0));
+    QHelpEvent help(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().endsWith(note), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(2027, 0));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().endsWith(note), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+
+    // For screen readers: the line's name is its text, its description the note.
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(results && results->tableInterface());
+    QAccessibleInterface* xLine = results->tableInterface()->cellAt(2028, 0);
+    QVERIFY(xLine);
+    QCOMPARE(xLine->text(QAccessible::Name).toStdString(), expected_[2028]);
+    QCOMPARE(xLine->text(QAccessible::Description), note);
+    QCOMPARE(results->tableInterface()->cellAt(2027, 0)->text(QAccessible::Description), QString());
+
+    // A press that fails leaves no note behind.
+    list->Items().SetCapacity(2028);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(display_.Calls.size(), std::size_t{1});
+    QTest::qWait(50);
+    QCOMPARE(list->Items().Count(), 2028);
+    QCOMPARE(list->Items().Note(2027), QString());
   }
 
   void RoundingAndFontHeight() {

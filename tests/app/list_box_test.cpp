@@ -247,6 +247,30 @@ class ListBoxTest : public QObject {
     QTRY_VERIFY(!QToolTip::isVisible());
   }
 
+  // A note joins a line's tooltip (under the full text of a cut line) and is its accessible
+  // description; the text stays; clearing or replacing the lines drops every note.
+  void NotesOnLines() {
+    TListBox box;
+    const std::string longLine = "prod = " + std::string(200, 'x');
+    box.Items().Append("a 1 = 0.5");
+    box.Items().Append(longLine);
+    box.Items().SetNote(0, QStringLiteral("short"));
+    box.Items().SetNote(1, QStringLiteral("long"));
+    box.Items().SetNote(2, QStringLiteral("no such line"));
+    QCOMPARE(box.LineToolTip(0), QStringLiteral("short"));
+    QCOMPARE(box.LineToolTip(1), gon::WrapText(gon::LineText(longLine), gon::kToolTipColumns) + QStringLiteral("\nlong"));
+    QCOMPARE(box.LineToolTip(2), QString());
+    const QModelIndex first = box.model()->index(0, 0);
+    QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("a 1 = 0.5"));
+    QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("short"));
+    box.Items().Clear();
+    box.Items().Append("a 1 = 0.5");
+    QCOMPARE(box.Items().Note(0), QString());
+    box.Items().SetNote(0, QStringLiteral("again"));
+    box.Items().Assign({"a 2 = 1"});
+    QCOMPARE(box.LineToolTip(0), QString());
+  }
+
   void ContextMenuActionsAndShortcuts() {
     TListBox box;
     QCOMPARE(box.contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -34,6 +34,9 @@ class LocaleTest : public QObject {
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QVERIFY(Lines(*form->ListBox2) == expected);
     QVERIFY(display_.Calls.empty());
+    // The x-coordinate line's note writes the cosine with the same mark.
+    QTRY_COMPARE(form->ListBox2->Items().Note(2028),
+                 QStringLiteral("cos(2\u03C0\u00B7" "8192/65537) = 0,707115255133166 \u2014 10 richtige Stellen"));
   }
 
   void LocaleChangeRereadsMark() {

@@ -1,6 +1,6 @@
 """What a screen reader sees of gon65537 over at-spi: the frame, the names of both lists, the
-label of the result list, and the button's Press action filling the result list with 2029
-lines, announced again on a second press. Exits 0 when all holds, 1 with the reason otherwise."""
+label of the result list, the button's Press action filling the result list with 2029
+lines, announced again on a second press, and the x-coordinate line's description. Exits 0 when all holds, 1 with the reason otherwise."""
 import sys
 import time
 
@@ -97,4 +97,16 @@ for attempt in (1, 2):
     if "Hilfsgrößen a" not in announced[before:]:
         fail("press %d: no description change of the result list was announced" % attempt)
     print("press %d: %d rows, description '%s'" % (attempt, results.childCount, results.description))
+
+# The x-coordinate line keeps its text; its description gives the exact cosine and the number of
+# right digits (worked out just after the list is painted).
+x_line = results.getChildAtIndex(2028)
+end = time.monotonic() + 10
+while "richtige Stellen" not in (x_line.description or "") and time.monotonic() < end:
+    run_loop(0.1)
+if not x_line.name.startswith("x-Koordinate P8192 = 0"):
+    fail("the last line reads %r" % x_line.name)
+if not x_line.description.startswith("cos(2π·8192/65537) = 0") or not x_line.description.endswith(" richtige Stellen"):
+    fail("the x-coordinate line's description is %r" % x_line.description)
+print("x-coordinate line %r: description %r" % (x_line.name, x_line.description))
 print("PASS")
