@@ -301,7 +301,7 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
   for (;;) {
     ProvenLines sink(request.digits, mark);
     ChainDiagnostics diagnostics;
-    std::string open;  // the value left open, for the message should no precision settle it
+    std::string open;  // what is left open, for the message should no precision settle it
     try {
       EvaluateChain(*source.Replay(), sink, WithErrorBounds(prime, bits, diagnostics));
       if (sink.Text().empty()) {
@@ -310,7 +310,10 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
       }
       return WriteAll(out, sink.Text(), err) ? kExitOk : kExitFailure;
     } catch (const ProvenLines::Unsettled& unsettled) {
-      open = unsettled.node < 0 ? "the x-coordinate" : "a" + FormatIndex(unsettled.node);
+      open = std::to_string(request.digits) + " digits of " +
+             (unsettled.node < 0 ? "the x-coordinate" : "a" + FormatIndex(unsettled.node)) +
+             " are not proven even at " + std::to_string(kChainMaxBits) +
+             " bits, the most there is (a value that is exactly zero has no digits to prove)";
     } catch (const EInvalidOp& failure) {
       // Negative within its bound: more bits may show the exact discriminant positive.
       if (diagnostics.provenNegative || diagnostics.failedNode < 0) {
@@ -323,7 +326,8 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
         err << message << "\n";
         return kExitFailure;
       }
-      open = "the discriminant of a" + FormatIndex(diagnostics.failedNode);
+      open = "the sign of the discriminant of a" + FormatIndex(diagnostics.failedNode) + " is not settled even at " +
+             std::to_string(kChainMaxBits) + " bits, the most there is (it may be exactly zero)";
     } catch (const Exception& failure) {
       if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
       err << DisplayedMessage(failure.Message()) << "\n";
@@ -331,8 +335,7 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
     }
     if (bits >= kChainMaxBits) {
       if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
-      err << "gon65537-cli: " << open << " is not settled to " << request.digits << " digits at "
-          << kChainMaxBits << " bits, the most there is (a value of zero cannot be)\n";
+      err << "gon65537-cli: " << open << "\n";
       return kExitFailure;
     }
     // Half as many bits again, in whole limbs.

@@ -132,4 +132,69 @@ TEST(CliChain, Failures) {
   }
 }
 
+// A negative discriminant of a chain that only needs more bits: the node, the arithmetic, and a
+// precision at which the same chain runs through; from a file as from the built-in chain.
+TEST(CliChain, NegativeDiscriminantNamesTheNodeAndAPrecisionThatWorks) {
+  const TempDir dir;
+  const std::string file = dir.File("1785");
+  WriteFile(file, Joined(gon::BuildCalculationScript(65537, 1785)));
+  const struct {
+    std::vector<std::string> chain;  // which chain
+    std::string precision;           // empty: the 80-bit arithmetic
+    std::string says;
+  } cases[] = {
+      {{"--vertex", "1785"}, "", "the discriminant of a33006 is negative at 80 bits"},
+      {{file}, "", "the discriminant of a33006 is negative at 80 bits"},
+      {{"--vertex", "27796"}, "", "the discriminant of a60360 is negative at 80 bits"},
+      {{"--vertex", "27796"}, "64", "the discriminant of a60360 is negative at 64 bits"},
+  };
+  const auto chain = [](const std::vector<std::string>& which, const std::string& precision) {
+    std::vector<std::string> args = {"chain"};
+    args.insert(args.end(), which.begin(), which.end());
+    if (!precision.empty()) args.insert(args.end(), {"--precision", precision});
+    return Start(Invocation(args));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome o = chain(c.chain, c.precision);
+    EXPECT_TRUE(o.Exited(1)) << Describe(o);
+    EXPECT_GT(std::count(o.out.begin(), o.out.end(), '\n'), 1000);  // the lines before it
+    const std::string message = LastLine(o.err);
+    const std::string hint = ": the chain needs more precision, e.g. --precision ";
+    ASSERT_EQ(message.rfind(c.says + hint, 0), 0u) << message;
+    const Outcome works = chain(c.chain, message.substr(c.says.size() + hint.size()));
+    EXPECT_TRUE(works.Exited(0)) << Describe(works);
+    EXPECT_EQ(LastLine(works.out).rfind("x-Koordinate P", 0), 0u);
+  }
+}
+
+// A file or input without a root line or a coordinate line holds no chain: status 1 and a
+// message, in every arithmetic. (`run` on such a file stays as it is: its own failure.)
+TEST(CliChain, AnInputWithoutAChainIsAFailure) {
+  const TempDir dir;
+  std::string readme = __FILE__;
+  readme.resize(readme.rfind("tests/cli/"));
+  readme += "README.md";
+  ASSERT_FALSE(ReadFile(readme).empty()) << readme;
+  WriteFile(dir.File("gp"), Start(Invocation({"script", "--prime", "257", "--syntax", "gp"})).out);
+  const std::string rest = " holds no chain: none of its lines from the sixth on is a root line "
+                           "\"aT = (aS + Sqrt[aS^2 - 4*prod])/2\" or a line \"xK = aT/2\"\n";
+  for (const std::vector<std::string>& arithmetic : {std::vector<std::string>{}, {"--precision", "100"},
+                                                     {"--digits", "20"}}) {
+    for (const std::string& file : {readme, std::string("/dev/null"), dir.File("gp"), std::string("-")}) {
+      std::vector<std::string> args = {"chain", "--prime", "257"};
+      args.insert(args.end(), arithmetic.begin(), arithmetic.end());
+      args.push_back(file);
+      SCOPED_TRACE(file + (arithmetic.empty() ? "" : " " + arithmetic[0]));
+      const Outcome o = Start(Invocation(args));
+      EXPECT_TRUE(o.Exited(1)) << Describe(o);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, "gon65537-cli: " + (file == "-" ? std::string("standard input") : "'" + file + "'") + rest);
+    }
+  }
+  const Outcome run = Start(Invocation({"run", readme}));
+  EXPECT_TRUE(run.Exited(1)) << Describe(run);
+  EXPECT_EQ(LastLine(run.err).rfind("List index out of bounds (", 0), 0u) << run.err;
+}
+
 }  // namespace

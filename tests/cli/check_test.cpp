@@ -141,6 +141,59 @@ TEST(CliCheck, TheProgramsXAndTheText) {
   EXPECT_NE(failing.out.find("of the 2027 steps before the failure\n"), std::string::npos) << failing.out;
 }
 
+// The value after `label` in the rows of the text, one per evaluation ("" for none).
+std::vector<std::string> Rows(const std::string& text, const std::string& label) {
+  std::vector<std::string> rows;
+  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    const std::size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at + label.size(), end - at - label.size()));
+  }
+  return rows;
+}
+
+// log10 of "m.mme-N", from its parts: no double could hold the number itself.
+double Log10OfText(const std::string& text) {
+  const std::size_t e = text.find('e');
+  return std::log10(std::stod(text.substr(0, e))) + std::stod(text.substr(e + 1));
+}
+
+// The errors of the JSON object are those of the text at every precision (a double underflows
+// from about 1100 bits on), each with the log10 of its value.
+TEST(CliCheck, JsonErrorsAreTheTextsAtEveryPrecision) {
+  for (const int bits : {64, 1100, 4096, 65536}) {
+    SCOPED_TRACE(bits);
+    const std::vector<std::string> args = {"check", "--vertex", "8192", "--precision", std::to_string(bits)};
+    const Outcome text = Start(Invocation(args));
+    std::vector<std::string> withJson = args;
+    withJson.push_back("--json");
+    const Outcome object = Start(Invocation(withJson));
+    ASSERT_TRUE(text.Exited(0)) << Describe(text);
+    ASSERT_TRUE(object.Exited(0)) << Describe(object);
+    const json report = json::parse(object.out);
+    const json& evaluations = report["evaluations"];
+    const struct {
+      std::string label;  // in the text
+      std::string key;    // in the object
+      bool worst;         // of the worst step
+    } errors[] = {{"  absolute error    ", "abs_error", false},
+                  {"  relative error    ", "rel_error", false},
+                  {"), absolute error ", "abs_error", true}};
+    for (const auto& e : errors) {
+      const std::vector<std::string> rows = Rows(text.out, e.label);
+      ASSERT_EQ(rows.size(), 2u) << text.out;
+      for (std::size_t i = 0; i < 2; ++i) {
+        const json& field = e.worst ? evaluations[i]["worst_step"] : evaluations[i];
+        EXPECT_EQ(field[e.key], rows[i]);
+        // Three digits of the text: within log10(1 + 0.005) of the exact log10.
+        EXPECT_NEAR(field["log10_" + e.key].get<double>(), Log10OfText(rows[i]), 0.0022);
+      }
+    }
+    if (bits >= 1100) {
+      EXPECT_LT(evaluations[1]["log10_abs_error"].get<double>(), -308);  // beyond every double
+    }
+  }
+}
+
 TEST(CliCheck, UsageErrorsNameTheOptionAndTheAllowed) {
   const struct {
     std::vector<std::string> args;
