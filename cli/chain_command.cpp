@@ -146,9 +146,13 @@ std::string AtBits(int bits) { return std::to_string(bits == 0 ? 80 : bits) + " 
 // every discriminant's sign settled by its error bound; or that the step is negative exactly.
 std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, int bits, std::int32_t node) {
   const std::string what = "the discriminant of a" + FormatIndex(node) + " is negative at " + AtBits(bits);
-  constexpr int kTried[] = {96, 128, 160, 192, 256, 384, 512, 768, 1024, 2048, 4096};
-  for (const int w : kTried) {
-    if (w <= (bits == 0 ? 64 : bits)) continue;
+  const int failedAt = bits == 0 ? 64 : bits;
+  std::vector<int> tries;
+  for (const int w : {96, 128, 160, 192, 256, 384, 512, 768, 1024, 2048, 4096}) {
+    if (w > failedAt) tries.push_back(w);
+  }
+  if (tries.empty() && failedAt < kChainMaxBits) tries.push_back(std::min(2 * failedAt, kChainMaxBits));
+  for (const int w : tries) {
     class Nothing final : public ChainSink {
       void Result(std::int32_t, const ChainValue&) override {}
       void Coordinate(std::int32_t, const ChainValue&) override {}
@@ -162,10 +166,13 @@ std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, in
         return what + " and negative exactly, beyond every rounding error: that step has no real root at any "
                       "precision";
       }
+    } catch (const Exception&) {
+      // Another failure at this precision (further on in the chain): no advice from it.
     }
   }
+  if (tries.empty()) return what + ", the most there is";
   return what + ": it lies too near zero for its sign to be settled at any precision up to " +
-         std::to_string(kTried[std::size(kTried) - 1]) + " bits";
+         std::to_string(tries.back()) + " bits";
 }
 
 // The message of a failure: for a negative discriminant, where and what to do; else the

@@ -139,6 +139,8 @@ TEST(CliCheck, TheProgramsXAndTheText) {
             std::string::npos)
       << failing.out;
   EXPECT_NE(failing.out.find("of the 2027 steps before the failure\n"), std::string::npos) << failing.out;
+  const Outcome one = Start(Invocation({"check", "--prime", "5"}));
+  EXPECT_EQ(one.out.substr(0, one.out.find('\n')), "Vertex 1 of the regular 5-gon: target node 1, 1 step");
 }
 
 // The value after `label` in the rows of the text, one per evaluation ("" for none).
