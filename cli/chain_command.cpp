@@ -39,16 +39,28 @@ class BuiltInLines final : public gon::LineReader {
 
 // The lines of a script that the evaluator acts on (from the sixth on: product and root lines
 // and the coordinate line), by position; the others count but are not kept, so that an input
-// of millions of empty lines takes no memory. Replays as the same script.
+// of millions of empty lines takes no memory. Replays as the same script. Beyond kLimit bytes
+// nothing is kept any more (the program's script has 1.1 MB): an input of any size still
+// streams through the evaluator, only not twice.
 class KeptLines {
  public:
+  static constexpr std::size_t kLimit = std::size_t{256} << 20;
+
   void Keep(std::int64_t position, const std::string& line) {
+    if (!complete_) return;
     if (position >= 5 && (line.starts_with("prod") || line.starts_with('x') ||
                           line.find("4*prod") != std::string::npos)) {
+      bytes_ += line.size() + sizeof(lines_.front());
+      if (bytes_ > kLimit) {
+        complete_ = false;
+        std::vector<std::pair<std::int64_t, std::string>>().swap(lines_);
+        return;
+      }
       lines_.emplace_back(position, line);
     }
     count_ = position + 1;
   }
+  bool Complete() const { return complete_; }
 
   class Replay final : public gon::LineReader {
    public:
@@ -73,6 +85,8 @@ class KeptLines {
  private:
   std::vector<std::pair<std::int64_t, std::string>> lines_;
   std::int64_t count_ = 0;
+  std::size_t bytes_ = 0;
+  bool complete_ = true;
 };
 
 // The lines of a file or standard input, read as the evaluator asks for them and kept as
@@ -116,6 +130,8 @@ class ChainSource {
     while (lines.Next(line)) {
     }
   }
+  // Whether Replay gives the script as far as it was read (not for an input beyond KeptLines::kLimit).
+  bool CanReplay() const { return IsBuiltIn() || kept_.Complete(); }
   // The script again, as far as it was read.
   std::unique_ptr<gon::LineReader> Replay() const {
     if (IsBuiltIn()) return std::make_unique<BuiltInLines>(builtIn_);
@@ -146,6 +162,9 @@ std::string AtBits(int bits) { return std::to_string(bits == 0 ? 80 : bits) + " 
 // every discriminant's sign settled by its error bound; or that the step is negative exactly.
 std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, int bits, std::int32_t node) {
   const std::string what = "the discriminant of a" + FormatIndex(node) + " is negative at " + AtBits(bits);
+  if (!source.CanReplay()) {
+    return what + ": more precision may help (the input is too long to try it again here); --digits chooses it";
+  }
   const int failedAt = bits == 0 ? 64 : bits;
   std::vector<int> tries;
   for (const int w : {96, 128, 160, 192, 256, 384, 512, 768, 1024, 2048, 4096}) {
@@ -301,6 +320,11 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
   } catch (const ReadFailure& failure) {
     ReportReadFailure(err, source.Name(), failure.reason);
     return kExitUsage;
+  }
+  if (!source.CanReplay()) {
+    err << "gon65537-cli: " << source.Name() << " is too long for --digits: more than "
+        << (KeptLines::kLimit >> 20) << " MiB of chain lines to hold\n";
+    return kExitFailure;
   }
   const std::int32_t prime = request.construction.prime;
   const char mark = DecimalMark();
