@@ -80,7 +80,8 @@ picture::PolygonInput ChainStudy::Polygon() const {
     in.exactText = ExactText(cosine, last.extended ? kFewestDigits : ChainDigits(last.bits), request_.mark);
     for (const ChainAccuracy& a : evaluations_) {
       if (!in.xSource.empty()) in.xSource += "; ";
-      in.xSource.append("the ").append(ArithmeticTitle(a)).append(" fails at node ").append(std::to_string(a.failedNode));
+      in.xSource.append(a.extended ? "the " : "").append(ArithmeticTitle(a)).append(" fails at node ");
+      in.xSource.append(std::to_string(a.failedNode));
     }
     return in;
   }
