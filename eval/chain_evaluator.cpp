@@ -76,10 +76,7 @@ void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex,
       }
     }
   } catch (const Exception&) {
-    if (diagnostics != nullptr) {
-      diagnostics->failedPosition = position;
-      diagnostics->failedNode = RootTarget(text, machine.LastNode());
-    }
+    if (diagnostics != nullptr) diagnostics->failedNode = RootTarget(text, machine.LastNode());
     throw;
   }
 }
@@ -221,7 +218,8 @@ class MpfrMachine {
     }
     const bool sumRounded = Step(accumulator_.get(), operation, accumulator_.get(), term);
     if (bounded_) {
-      accumulatorBound_ = (accumulatorBound_ + static_cast<double>(c) * BoundAt(k) +
+      // A coefficient 0 gives an exact 0 whatever a[k] is (and no 0 x infinity).
+      accumulatorBound_ = (accumulatorBound_ + (c == 0 ? 0 : static_cast<double>(c) * BoundAt(k)) +
                            (termRounded ? HalfUlp(term_.get()) : 0) + (sumRounded ? HalfUlp(accumulator_.get()) : 0)) *
                           kWiden;
     }

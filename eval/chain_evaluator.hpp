@@ -31,7 +31,7 @@
 //
 // Error bounds (MPFR, `errorBounds`): beside each value the evaluator carries a proven bound of
 // its distance from the exact value of the script's steps (the same steps in real arithmetic),
-// from the roundings MPFR reports and first-order rules for each operation: a term c x a adds
+// from the roundings MPFR reports and a rule for each operation: a term c x a adds
 // |c| times a's bound, a square (a + e)^2 - a^2 at most |e| (2|a| + |e|), a root
 // |sqrt(d~) - sqrt(d)| <= |d~ - d| / sqrt(d~) once d~ exceeds its own bound (else the exact
 // discriminant might be negative and nothing after it is vouched for), and every rounding half
@@ -103,8 +103,7 @@ inline constexpr int kChainMaxBits = 65536;
 
 // Where and how an evaluation went wrong, for a message that says what to do.
 struct ChainDiagnostics {
-  std::int64_t failedPosition = -1;  // the line of the failure, counted from 0; -1: none
-  std::int32_t failedNode = -1;      // the target node of the root line that failed; -1: another line
+  std::int32_t failedNode = -1;  // the target node of the root line that failed; -1: another line or none
   // With error bounds: a negative discriminant that stays negative within its bound (the
   // script's step has no real root at any precision), and the discriminants whose sign the
   // bounds leave open (each gives values without a proven bound).
