@@ -15,7 +15,7 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string mark = "C is one ASCII character other than a digit, '+', '-', 'E' or a control character";
-  const std::string commands = "the commands are script, run, chain, polygon, format, check, picture, report";
+  const std::string commands = "the commands are script, run, chain, polygon, format, check, picture, report, construct";
   // The synopsis lines: of all commands (the first is that of script) or of one.
   const std::string script = "usage: gon65537-cli script [--prime P] [--vertex K] [--syntax S] [--digits D]";
   const std::string run = "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]";
