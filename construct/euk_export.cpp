@@ -40,11 +40,13 @@ const std::set<std::string, std::less<>>& Reserved() {
 
 // The helpers: a common point chosen by orientation (see Choice), and the printing of a point to
 // double precision.
-constexpr std::string_view kHelpers = R"(% The two common points of two objects, or the end of the program.
+constexpr std::string_view kHelpers = R"(% The two common points of two objects. When there are not two, the program ends: the
+% index beyond the set stops eukleides with status 1 (`stop` would end it with 0).
 set twopoints(set S)
+  local P
   if card(S) != 2
     error "two objects do not meet in two points"
-    stop
+    P = S[2]
   end
   return S
 end

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace gon::construct {
 namespace {
@@ -13,6 +14,12 @@ constexpr double kMaxWholeSide = 9;
 // Around the unit circle: what lies within this distance of the centre in both coordinates.
 constexpr double kNear = 2.6;
 constexpr double kMargin = 0.06;  // of the larger side, on every side
+// When the whole does not fit: the first three Carlyle circles, the quadratics of the first two
+// levels of the period tree, are its story; the view of the periods shows this much of the
+// plane below and above the axis, in widths of it.
+constexpr int kFirstStages = 3;
+constexpr double kBelow = 0.36;
+constexpr double kAbove = 0.22;
 
 class Bounds {
  public:
@@ -49,15 +56,14 @@ bool IsCircleStep(const Step& s) { return s.kind == StepKind::kCircle || s.kind 
 
 ViewBox WholeView(const Construction& c) {
   Bounds b;
-  double reach = 1;  // how far the Carlyle circles and periods go from O
+  double reach = 1;  // how far the story goes from O
   for (const Step& s : c.steps) {
     if (!Finite(s)) continue;
     if (s.role == Role::kCarlyle && IsCircleStep(s)) {
       b.AddCircle(s.x, s.y, s.r);
       reach = std::max({reach, std::abs(s.x) + s.r, std::abs(s.y) + s.r});
-    } else if (IsPointStep(s) && (s.role == Role::kPeriod || s.role == Role::kVertex || s.role == Role::kGiven)) {
+    } else if (IsPointStep(s) && (s.role == Role::kVertex || s.role == Role::kGiven || s.role == Role::kPeriod)) {
       b.Add(s.x, s.y);
-      reach = std::max({reach, std::abs(s.x), std::abs(s.y)});
     }
   }
   // The constants laid off on the axes belong to the story when they are not far beyond it.
@@ -67,6 +73,18 @@ ViewBox WholeView(const Construction& c) {
     }
   }
   return b.WithMargin();
+}
+
+ViewBox PeriodView(const Construction& c) {
+  Bounds b;
+  for (const Step& s : c.steps) {
+    if (Finite(s) && IsPointStep(s) && s.role == Role::kPeriod) b.Add(s.x, 0);
+  }
+  ViewBox v = b.WithMargin();
+  // More below the axis than above: the centres of the first Carlyle circles lie far below.
+  v.bottom = std::min(v.bottom, -kBelow * v.Width());
+  v.top = std::max(v.top, kAbove * v.Width());
+  return v;
 }
 
 ViewBox UnitView(const Construction& c) {
@@ -89,7 +107,11 @@ bool WholeViewFits(const Construction& c) {
   return std::max(whole.Width(), whole.Height()) <= kMaxWholeSide;
 }
 
-ViewBox MainView(const Construction& c) { return WholeViewFits(c) ? WholeView(c) : UnitView(c); }
+int MainViewCarlyleCircles(const Construction& c) {
+  return WholeViewFits(c) ? std::numeric_limits<int>::max() : kFirstStages;
+}
+
+ViewBox MainView(const Construction& c) { return WholeViewFits(c) ? WholeView(c) : PeriodView(c); }
 
 std::vector<std::string> SafeNames(const Construction& c, const std::set<std::string, std::less<>>& reserved,
                                    std::string_view segmentPrefix) {

@@ -184,7 +184,7 @@ class Writer {
     if (point && through_.contains(static_cast<std::int32_t>(index))) return kPeriod;
     switch (s.role) {
       case Role::kGiven: return kGiven;
-      case Role::kAxis: return point ? kHelperPoint : kAxis;
+      case Role::kAxis: return point ? kHelperPoint : s.kind == StepKind::kLine ? kAxis : kHelper;
       case Role::kUnit: return kUnit;
       case Role::kCarry:
       case Role::kBisector: return point ? kHelperPoint : kHelper;
