@@ -119,7 +119,8 @@ class Writer {
     const std::string p = std::to_string(c_.prime);
     const std::string what = c_.vertex == kAllVertices ? "The regular " + p + "-gon"
                                                        : "Vertex " + std::to_string(c_.vertex) + " of the regular " + p + "-gon";
-    return what + " by ruler and compass: " + std::to_string(c_.counts.carlyleCircles) + " Carlyle circles";
+    const std::int32_t n = c_.counts.carlyleCircles;
+    return what + " by ruler and compass: " + std::to_string(n) + (n == 1 ? " Carlyle circle" : " Carlyle circles");
   }
 
   // The window: the Algebra view on the left (kAlgebraWidth), the Graphics view beside it, no

@@ -112,6 +112,11 @@ std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
   return lines;
 }
 
+// "1 Carlyle circle", "4 Carlyle circles".
+std::string Count(std::int64_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 std::string StepRange(std::size_t first, std::size_t last) {
   return first == last ? "step " + std::to_string(first + 1)
                        : "steps " + std::to_string(first + 1) + "\xE2\x80\x93" + std::to_string(last + 1);
@@ -399,15 +404,17 @@ std::string ConstructionPicture(const Construction& c, bool standalone) {
   const bool whole = construct::WholeViewFits(c);
   Svg svg(kWidth, kHeight, what + " by ruler and compass",
           what + " constructed by ruler and compass from O = (0, 0) and E = (1, 0): " +
-              std::to_string(c.counts.carlyleCircles) + " Carlyle circles (one for each quadratic of the chain of periods) among " +
+              Count(c.counts.carlyleCircles, "Carlyle circle") + " (one for each quadratic of the chain of periods) among " +
               std::to_string(c.counts.circles) + " circles, " + std::to_string(c.counts.lines) + " lines and " +
               std::to_string(c.counts.points) + " constructed points" +
-              (whole ? std::string(".") : std::string("; the main view shows the neighbourhood of the unit circle, an overview the whole.")),
+              (whole ? std::string(".")
+                     : std::string("; the main view shows the x-axis where every Carlyle circle meets it, the first "
+                                   "stages drawn strong, a second view the neighbourhood of the unit circle.")),
           "construction-");
 
   svg.Text(kMainX, 32, what + " by ruler and compass", {20, Anchor::kStart, kInk, true});
   svg.Text(kMainX, 56,
-           std::to_string(c.counts.carlyleCircles) + " Carlyle circles, " + std::to_string(c.counts.circles) + " circles in all, " +
+           Count(c.counts.carlyleCircles, "Carlyle circle") + ", " + std::to_string(c.counts.circles) + " circles in all, " +
                std::to_string(c.counts.lines) + " lines, " + std::to_string(c.counts.points) + " points; simplicity " +
                std::to_string(c.counts.simplicity) + " (Lemoine's count of operations)",
            {14, Anchor::kStart, kInk});
