@@ -140,10 +140,16 @@ class Builder {
     const bool point = s.kind == StepKind::kIntersect;
     const Place place{Key(at.x), Key(circle ? r : at.y), circle ? s.args[0] : -1};
     if ((circle || point) && !fresh) {
-      if (const auto same = byPlace_.find(place); same != byPlace_.end()) {
-        const auto i = static_cast<std::size_t>(same->second);
-        const Real off = circle ? std::fabs(radius_[i] - r) : Length(where_[i] - at);
-        if (off <= 1e-12L * (1 + Length(at) + r)) return same->second;
+      // The neighbouring cells too: a repeat that rounds onto the other side of a cell's edge
+      // is found all the same, so that every platform's rounding finds the same repeats.
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+          const auto same = byPlace_.find({std::get<0>(place) + dx, std::get<1>(place) + dy, std::get<2>(place)});
+          if (same == byPlace_.end()) continue;
+          const auto i = static_cast<std::size_t>(same->second);
+          const Real off = circle ? std::fabs(radius_[i] - r) : Length(where_[i] - at);
+          if (off <= 1e-12L * (1 + Length(at) + r)) return same->second;
+        }
       }
     }
     if (s.name.empty()) s.name = Next(prefix);
