@@ -51,7 +51,7 @@ int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& e
 // or with `digits` proven significant digits.
 int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err);
 
-enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra };
+enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra, kPicture };
 
 // What `construct` builds and how it is written.
 struct ConstructRequest {

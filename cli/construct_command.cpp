@@ -7,6 +7,7 @@
 
 #include "commands.hpp"
 #include "construction.hpp"
+#include "construction_picture.hpp"
 #include "euk_export.hpp"
 #include "ggb_export.hpp"
 #include "io.hpp"
@@ -27,6 +28,9 @@ int ConstructCommand(const ConstructRequest& request, std::ostream& out, std::os
         break;
       case ConstructFormat::kGeoGebra:
         text = construct::GeoGebraFile(c);
+        break;
+      case ConstructFormat::kPicture:
+        text = picture::ConstructionPicture(c);
         break;
     }
   } catch (const std::bad_alloc&) {

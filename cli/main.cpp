@@ -14,6 +14,7 @@
 
 #include "commands.hpp"
 #include "decimal_mark.hpp"
+#include "exit_status.hpp"
 #ifdef GON_WITH_MPFR
 #include "picture_data.hpp"
 #endif
@@ -354,6 +355,8 @@ ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::O
       request.format = ConstructFormat::kEukleides;
     } else if (format == "ggb") {
       request.format = ConstructFormat::kGeoGebra;
+    } else if (format == "svg") {
+      request.format = ConstructFormat::kPicture;
     } else if (format != "protocol") {
       Invalid(*formatOption, format, kFormatValues, command);
     }
@@ -448,13 +451,8 @@ void SetDecimalMark(const CLI::Option* option, const Arguments& args, const CLI:
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  UseBinaryStandardStreams();
-  std::ios::sync_with_stdio(false);
-  IgnoreBrokenPipe();
-
+// The command line parsed and the command run; what either throws, ExitStatusOf reports.
+int Commands(int argc, char** argv) {
   Arguments args;
   CLI::App app{"", "gon65537-cli"};
   // On Windows CLI11 would take "/tmp/s" for an option; there, too, it is a file name.
@@ -540,14 +538,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
       throw FromParser(error, app);
     }
-    if (args.help) {
-      std::cout << Usage();
-      return WriteAll(std::cout, "", std::cerr) ? kExitOk : kExitFailure;
-    }
-    if (args.version) {
-      std::cout << "gon65537-cli " GON_VERSION "\n";
-      return WriteAll(std::cout, "", std::cerr) ? kExitOk : kExitFailure;
-    }
+    if (args.help) return WriteAll(std::cout, Usage(), std::cerr) ? kExitOk : kExitFailure;
+    if (args.version) return WriteAll(std::cout, "gon65537-cli " GON_VERSION "\n", std::cerr) ? kExitOk : kExitFailure;
     const std::vector<std::string> before = app.remaining();
     if (!before.empty() && LooksLikeOption(before.front())) {
       throw UsageFailure{"unknown option '" + before.front() + "'; before a command only --help and --version"};
@@ -643,4 +635,13 @@ int main(int argc, char** argv) {
   } catch (const UsageFailure& failure) {
     return UsageError(failure);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
+  std::ios::sync_with_stdio(false);
+  IgnoreBrokenPipe();
+  return ExitStatusOf(std::cerr, [&] { return Commands(argc, argv); });
 }

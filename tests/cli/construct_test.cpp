@@ -10,6 +10,7 @@
 
 #include "cli_process.hpp"
 #include "construction.hpp"
+#include "construction_picture.hpp"
 #include "euk_export.hpp"
 #include "ggb_export.hpp"
 #include "protocol.hpp"
@@ -45,6 +46,10 @@ TEST(ConstructCommand, ExportsAreTheCoresInEachFormat) {
   const Outcome ggb = Construct({"--prime", "17", "--vertex", "2", "--format", "ggb", "--output", dir.File("17.ggb")});
   ASSERT_TRUE(ggb.Exited(0)) << Describe(ggb);
   EXPECT_EQ(ReadFile(dir.File("17.ggb")), gon::construct::GeoGebraFile(c));
+
+  const Outcome svg = Construct({"--prime", "17", "--vertex", "2", "--format", "svg"});
+  ASSERT_TRUE(svg.Exited(0)) << Describe(svg);
+  EXPECT_EQ(svg.out, gon::picture::ConstructionPicture(c));
 }
 
 TEST(ConstructCommand, DefaultsToTheProgramsVertexAndTakesAll) {
