@@ -1,0 +1,130 @@
+#include "constructible.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace gon {
+namespace {
+
+// Euler's phi by counting: N >= 3 is constructible exactly when phi(N) is a power of two, a
+// criterion that shares nothing with the factor test under trial.
+std::uint64_t Phi(std::uint64_t n) {
+  std::uint64_t count = 0;
+  for (std::uint64_t i = 1; i <= n; ++i) count += std::gcd(i, n) == 1 ? 1u : 0u;
+  return count;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// k/n == sum u_i / p_i + v / 2^a (mod 1), checked exactly: times n, modulo n.
+void ExpectSplitSums(const AngleSplit& s) {
+  const Wide n = s.n;
+  Wide sum = 0;
+  std::uint64_t product = s.twoExponent > 0 ? std::uint64_t{1} << s.twoExponent : 1;
+  if (s.twoExponent > 0) {
+    EXPECT_EQ(s.twoResidue % 2, 1u);
+    sum += static_cast<Wide>(s.twoResidue) * (s.n >> s.twoExponent);
+  }
+  for (const PrimeAngle& part : s.primes) {
+    EXPECT_GE(part.residue, 1);
+    EXPECT_LT(part.residue, part.prime);
+    product *= static_cast<std::uint64_t>(part.prime);
+    sum += static_cast<Wide>(part.residue) * (s.n / static_cast<std::uint64_t>(part.prime));
+  }
+  EXPECT_EQ(product, s.n);
+  EXPECT_EQ(static_cast<std::uint64_t>(sum % n), s.k % s.n) << s.k << "/" << s.n;
+}
+
+TEST(Constructible, AgreesWithEulersPhiUpTo1000AndFindsTheNearest) {
+  std::vector<bool> byPhi(1100);
+  for (std::uint64_t n = 3; n < byPhi.size(); ++n) byPhi[n] = std::has_single_bit(Phi(n));
+  std::uint64_t previous = 0;  // the last constructible N seen
+  for (std::uint64_t n = 0; n <= 1000; ++n) {
+    ASSERT_EQ(IsConstructible(n), byPhi[n]) << n;
+    EXPECT_EQ(WhyNotConstructible(n).has_value(), !byPhi[n]) << n;
+    if (previous == 0) {
+      EXPECT_FALSE(ConstructibleBelow(n).has_value()) << n;
+    } else {
+      EXPECT_EQ(ConstructibleBelow(n), previous) << n;
+    }
+    std::uint64_t above = n + 1;
+    while (!byPhi[above]) ++above;
+    EXPECT_EQ(ConstructibleAbove(n), above) << n;
+    if (byPhi[n]) previous = n;
+  }
+}
+
+TEST(Constructible, FactorsAndTheLargeOnes) {
+  EXPECT_EQ(ConstructibleFactors(4294967295u), (SidesFactors{0, {3, 5, 17, 257, 65537}}));
+  EXPECT_EQ(ConstructibleFactors(131074), (SidesFactors{1, {65537}}));
+  EXPECT_EQ(ConstructibleFactors(16843009), (SidesFactors{0, {257, 65537}}));
+  EXPECT_EQ(ConstructibleFactors(std::uint64_t{3} << 30), (SidesFactors{30, {3}}));
+  EXPECT_EQ(ConstructibleFactors(std::uint64_t{1} << 32), (SidesFactors{32, {}}));
+  EXPECT_FALSE(IsConstructible(4294967297u));  // 641 x 6700417, the first composite Fermat number
+  EXPECT_EQ(ConstructibleBelow(std::uint64_t{1} << 32), 4294967295u);
+  EXPECT_EQ(ConstructibleAbove(4294967295u), std::uint64_t{1} << 32);
+  EXPECT_EQ(ConstructibleBelow(65537 * 7), 419424u);  // 2^5 x 3 x 17 x 257
+  EXPECT_EQ(ConstructibleAbove(65537 * 7), 491520u);  // 2^15 x 3 x 5
+}
+
+TEST(Constructible, SaysWhyNot) {
+  const struct {
+    std::uint64_t n;
+    const char* why;
+  } cases[] = {
+      {0, "0 is below 3: a polygon has at least 3 sides"},
+      {2, "2 is below 3: a polygon has at least 3 sides"},
+      {7, "7 is not a Fermat prime"},
+      {9, "9 = 3^2: a Fermat prime may appear once"},
+      {14, "14 = 2 * 7: 7 is not a Fermat prime"},
+      {45, "45 = 3^2 * 5: a Fermat prime may appear once"},
+      {63, "63 = 3^2 * 7: 7 is not a Fermat prime"},
+      {1001, "1001 = 7 * 11 * 13: 7, 11 and 13 are not Fermat primes"},
+      {4294967297u, "4294967297 = 641 * 6700417: 641 and 6700417 are not Fermat primes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WhyNotConstructible(c.n), c.why) << c.n;
+}
+
+TEST(Constructible, SplitsEveryVertexAngleUpTo1000) {
+  for (std::uint64_t n = 3; n <= 1000; ++n) {
+    if (!IsConstructible(n)) {
+      EXPECT_THROW(SplitAngle(n, 1), std::invalid_argument) << n;
+      continue;
+    }
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const AngleSplit s = SplitAngle(n, k);
+      ASSERT_EQ(s.k * n, k * s.n) << k << "/" << n;
+      ASSERT_EQ(std::gcd(s.k, s.n), 1u);
+      ExpectSplitSums(s);
+    }
+  }
+}
+
+TEST(Constructible, SplitsLargeAngles) {
+  const std::uint64_t sides[] = {65535, 131074, 16843009, 4294967295u, std::uint64_t{3} << 30};
+  for (const std::uint64_t n : sides) {
+    const std::uint64_t ks[] = {1, 2, 3, 5, 17, n / 2, n / 3, n - 1, n / 7, 65537, 12345678 % n};
+    for (const std::uint64_t k : ks) {
+      const AngleSplit s = SplitAngle(n, k);
+      ASSERT_EQ(s.k * (n / s.n), k % n);
+      ExpectSplitSums(s);
+      // The split adds up to the same point of the circle.
+      long double turns = s.twoExponent > 0 ? std::ldexp(static_cast<long double>(s.twoResidue), -s.twoExponent) : 0;
+      for (const PrimeAngle& part : s.primes) turns += static_cast<long double>(part.residue) / part.prime;
+      const long double angle = 2 * std::numbers::pi_v<long double> * turns;
+      const long double expected = 2 * std::numbers::pi_v<long double> * static_cast<long double>(k % n) /
+                                   static_cast<long double>(n);
+      EXPECT_NEAR(static_cast<double>(std::cos(angle)), static_cast<double>(std::cos(expected)), 1e-9) << k << "/" << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gon
