@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "angle_lines.hpp"
 #include "evaluator_steps.hpp"
 #include "extended_detail.hpp"
 #include "failures.hpp"
@@ -70,6 +71,7 @@ void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex,
     for (; script.Next(text); ++position) {
       if (position < kFirstPosition) continue;
       line_scanner::ScanLine(text, machine, position);
+      if (!text.empty() && text.front() == 'a') line_scanner::AngleLine(text, machine, position);
       if (!haveX && !text.empty() && text.front() == 'x' && Trailer(text, position, machine.LastNode(), vertex, node)) {
         haveX = true;
         half(node);
@@ -176,6 +178,70 @@ class MpfrMachine {
       const double sumBound = rootBound + sourceBound + (sumRounded ? HalfUlp(u_.get()) : 0);
       bound = (sumBound / 2 + (halfRounded ? HalfUlp(value) : 0)) * kWiden;
       bounds_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(target)])] = bound;
+    }
+    results_.Result(target, ChainValue(value, digits_, bound));
+  }
+
+  // The step lines of the N-gon's chains (angle_lines.hpp), with the bound rules of the header:
+  // a product (a + e)(b + f) - ab = af + be + ef, a sum adds the bounds, a root as above.
+  template <typename Kind>
+  void Angle(Kind kind, std::int32_t target, std::int32_t x, std::int32_t y, bool negative) {
+    const mpfr_srcptr a = At(x);
+    const double ea = BoundAt(x);
+    const mpfr_srcptr b = At(y);
+    const double eb = BoundAt(y);
+    const mpfr_ptr value = Slot(target);  // values_ is a deque: a and b stay where they are
+    const double tiny = 0x1p-1000;         // what a bound of a bound adds, far below a rounding
+    double bound = 0;
+    // The discriminant in d_ with its bound, then its root in `value`.
+    const auto root = [&](double discriminantBound) {
+      if (mpfr_sgn(d_.get()) < 0) {
+        if (bounded_ && diagnostics_ != nullptr) diagnostics_->provenNegative = !Within(d_.get(), discriminantBound);
+        ThrowOnArithmeticFault(kFlagInvalid);
+      }
+      const bool rounded = Step(value, mpfr_sqrt, d_.get());
+      if (bounded_) bound = RootBound(discriminantBound * kWiden) + (rounded ? HalfUlp(value) : 0);
+    };
+    switch (kind) {
+      case Kind::kHalf: {
+        const bool rounded = Step(value, mpfr_div_2ui, a, 1ul);
+        bound = ea / 2 + (rounded ? HalfUlp(value) : 0);
+        break;
+      }
+      case Kind::kSine: {
+        const bool r1 = Step(p_.get(), mpfr_ui_sub, 1ul, a);
+        const bool r2 = Step(u_.get(), mpfr_add_ui, a, 1ul);
+        const bool r3 = Step(d_.get(), mpfr_mul, p_.get(), u_.get());
+        const double e1 = ea + (r1 ? HalfUlp(p_.get()) : 0);
+        const double e2 = ea + (r2 ? HalfUlp(u_.get()) : 0);
+        root(Magnitude(p_.get()) * e2 + Magnitude(u_.get()) * e1 + std::ldexp(e1 * e2, -Bits()) +
+             (r3 ? HalfUlp(d_.get()) : 0) + tiny);
+        break;
+      }
+      case Kind::kHalfAngle: {
+        const bool r1 = Step(u_.get(), mpfr_add_ui, a, 1ul);
+        const bool r2 = Step(d_.get(), mpfr_div_2ui, u_.get(), 1ul);
+        root((ea + (r1 ? HalfUlp(u_.get()) : 0)) / 2 + (r2 ? HalfUlp(d_.get()) : 0));
+        break;
+      }
+      case Kind::kProduct: {
+        const bool rounded = Step(value, mpfr_mul, a, b);
+        bound = Magnitude(a) * eb + Magnitude(b) * ea + std::ldexp(ea * eb, -Bits()) + (rounded ? HalfUlp(value) : 0);
+        break;
+      }
+      case Kind::kSum:
+      case Kind::kDifference: {
+        const bool rounded = Step(value, kind == Kind::kSum ? mpfr_add : mpfr_sub, a, b);
+        bound = ea + eb + (rounded ? HalfUlp(value) : 0);
+        break;
+      }
+    }
+    if (negative) mpfr_neg(value, value, MPFR_RNDN);
+    if (bounded_) {
+      bound *= kWiden;
+      bounds_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(target)])] = bound;
+    } else {
+      bound = -1;
     }
     results_.Result(target, ChainValue(value, digits_, bound));
   }
@@ -364,7 +430,11 @@ std::int32_t LastTreeNode(std::int32_t prime) {
 }
 
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options) {
-  const std::int32_t lastNode = LastTreeNode(options.prime);
+  if (options.lastNode > kChainMaxLastNode) {
+    throw std::invalid_argument("a node table up to " + std::to_string(options.lastNode) + " is larger than " +
+                                std::to_string(kChainMaxLastNode));
+  }
+  const std::int32_t lastNode = options.lastNode >= 0 ? options.lastNode : LastTreeNode(options.prime);
   if (options.errorBounds && (options.bits == 0 || options.extendedRange)) {
     throw std::invalid_argument("error bounds are for MPFR in its own exponent range");
   }

@@ -6,7 +6,9 @@
 // What it reads: every line from position 5 to the end of the script (positions 0 to 4 are
 // skipped unread), each by the same rules as the program's evaluator (gon::Evaluate): a line
 // beginning with "prod" is a product line, a line containing "4*prod" a root line, with the
-// same scanning, one rounding per step and the same failures and messages. In addition the
+// same scanning, one rounding per step and the same failures and messages; the step lines that
+// join the angles of an N-gon's chains (angle_lines.hpp) likewise, one rounding per operation,
+// a negative radicand as EInvalidOp, each value given to the sink. In addition the
 // first trailer line "xK = aT/2" (exactly: "x", digits, " = a", digits, "/2") names the vertex
 // K and the node T: x is half of node T as it stands when that line is read, and it is given
 // to the sink after the last line. A script without such a line gives no coordinate.
@@ -117,7 +119,11 @@ struct ChainOptions {
   bool extendedRange = false;  // MPFR only: the exponent range of the extended format
   bool errorBounds = false;    // MPFR only (not with extendedRange): a proven error bound with each value
   ChainDiagnostics* diagnostics = nullptr;  // filled when given
+  // Else the node table 0..lastNode instead of the prime's tree (for the chains of an N-gon that
+  // is no Fermat prime: kSidesLastNode of sides_script.hpp); at most kChainMaxLastNode.
+  std::int32_t lastNode = -1;
 };
+inline constexpr std::int32_t kChainMaxLastNode = 1 << 20;
 
 // Evaluates the script. std::invalid_argument for options outside the ranges above (before
 // anything is read); else the failures listed at the top.

@@ -79,6 +79,24 @@ class ExtendedMachine {
     emit_(target, value);
   }
 
+  // The step lines of the N-gon's chains (angle_lines.hpp), one rounding per operation.
+  template <typename Kind>
+  void Angle(Kind kind, std::int32_t target, std::int32_t x, std::int32_t y, bool negative) {
+    const Extended a = At(x);
+    Extended value;
+    switch (kind) {
+      case Kind::kHalf: value = Half(a); break;
+      case Kind::kSine: value = Step(Sqrt, Step(Mul, Step(Sub, kPlusOne, a), Step(Add, kPlusOne, a))); break;
+      case Kind::kHalfAngle: value = Step(Sqrt, Half(Step(Add, kPlusOne, a))); break;
+      case Kind::kProduct: value = Step(Mul, a, At(y)); break;
+      case Kind::kSum: value = Step(Add, a, At(y)); break;
+      case Kind::kDifference: value = Step(Sub, a, At(y)); break;
+    }
+    if (negative) value = Negate(value);
+    table_[static_cast<std::size_t>(target)] = value;
+    emit_(target, value);
+  }
+
   Extended At(std::int32_t k) const { return table_[static_cast<std::size_t>(k)]; }
 
  private:
