@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, testing and packaging need, when any
-# is missing. With --cross also what the cross-platform tests need (tools/setup-cross.sh).
+# is missing. With --start only what building and running the two programs needs
+# (tools/start.sh); with --cross also what the cross-platform tests need (tools/setup-cross.sh).
+# With --list it prints the packages of its set-up, one a line, and installs nothing.
 set -euo pipefail
-cross=
-case ${1:-} in
-  --cross) cross=1 ;;
-  '') ;;
-  *) echo "usage: $0 [--cross]" >&2; exit 2 ;;
-esac
+start= cross= list=
+for arg in "$@"; do
+  case $arg in
+    --start) start=1 ;;
+    --cross) cross=1 ;;
+    --list) list=1 ;;
+    *) echo "usage: $0 [--start | --cross] [--list]" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$start" ] && [ -n "$cross" ]; then
+  echo "usage: $0 [--start | --cross] [--list]" >&2; exit 2
+fi
 
-packages=(
-  cmake ninja-build g++ pkg-config libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
+# Building and running gon65537 and gon65537-cli: the compiler and build tools, Qt 6 Widgets
+# with its platform plugins and a font, CLI11, MPFR with GMP, JSON for the companion.
+start_packages=(
+  cmake ninja-build g++
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  libcli11-dev libmpfr-dev libgmp-dev nlohmann-json3-dev
+)
+
+# The rest: tests, benchmarks, fuzzing, the Debian package. A package stands in one list only.
+packages=(
+  pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
   # the accessibility check: a session bus, the at-spi registry and its Python client
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-dev locales
-  # JSON for the companion; the systems that run the exported scripts in the tests
-  nlohmann-json3-dev pari-gp python3-mpmath
+  # the systems that run the exported scripts in the tests
+  pari-gp python3-mpmath
   # the Debian package and its checks: CPack's dependency scan, the icon sizes, lintian,
   # the installed desktop file, metainfo, manual pages and completion; dpkg-repack saves an
   # installed gon65537 that the install test replaces for a while
@@ -63,7 +78,17 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${cmd[@]}"
 }
 
-install_missing "${packages[@]}"
+if [ -n "$start" ]; then
+  wanted=("${start_packages[@]}")
+else
+  wanted=("${start_packages[@]}" "${packages[@]}")
+fi
+if [ -n "$list" ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
+install_missing "${wanted[@]}"
+[ -n "$start" ] && exit 0
 
 # The fuzzer and sanitizer runtime must be the one of the clang that `clang` runs: when that
 # is not Debian's default version (which libclang-rt-dev follows), add the matching one.
