@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <cstdint>
 #include <stdexcept>
+
+#include "constructible.hpp"
+#include "period_tree.hpp"
 
 namespace gon {
 namespace {
@@ -54,6 +58,8 @@ class Translator {
   Translator(ScriptSyntax syntax, int digits, int workingDigits)
       : syntax_(syntax), d_(syntax == ScriptSyntax::kGp ? kGp : kPython), digits_(digits), workingDigits_(workingDigits) {}
 
+  void ExactStart() { d_.start = "-1"; }
+
   // Before the first statement: the working precision. GP reading a file as its argument
   // frees nothing until the end, so its stack may grow (silently) to hold every step.
   void Prologue(int workingDigits) {
@@ -76,6 +82,7 @@ class Translator {
   void Translate(std::string_view line) {
     std::string_view s = line;
     long t = 0, u = 0, v = 0;
+    std::string step;
     if (line.empty()) {
       Line({});
     } else if (TakeText(s, "(*") && line.ends_with("*)")) {
@@ -94,6 +101,8 @@ class Translator {
       const std::string target = std::to_string(t), source = std::to_string(u);
       Statement({"a", target, " = (a", source, v > 0 ? " + " : " - ", "sqrt(a", source, d_.square, " - 4*", d_.product,
                  "))/2"});
+    } else if (s = line; StepLine(s, t, step)) {
+      Statement({"a", std::to_string(t), " = ", step});
     } else if (s = line; TakeText(s, "x") && TakeNumber(s, t) && TakeText(s, " = a") && TakeNumber(s, u) &&
                          s == "/2") {
       Statement({"x", std::to_string(t), " = a", std::to_string(u), "/2"});
@@ -125,6 +134,39 @@ class Translator {
       return false;
     }
     return TakeNumber(s, again) && again == source && s == "^2 - 4*prod])/2";
+  }
+
+  // The step lines of an N-gon's chain (sides_script.hpp), "a" T " = " and the right-hand side,
+  // which `step` gets in the target's words: the same but for the square root's name.
+  static bool StepLine(std::string_view s, long& target, std::string& step) {
+    long x = 0, y = 0;
+    if (!TakeText(s, "a") || !TakeNumber(s, target) || !TakeText(s, " = ")) return false;
+    const std::string_view sign = TakeText(s, "-") ? "-" : "";
+    const auto set = [&step](std::initializer_list<std::string_view> pieces) {
+      step.clear();
+      for (const std::string_view piece : pieces) step += piece;
+      return true;
+    };
+    if (TakeText(s, "Sqrt[(1 - a") && TakeNumber(s, x) && TakeText(s, ")*(1 + a") && TakeNumber(s, y) && x == y &&
+        s == ")]") {
+      const std::string a = std::to_string(x);
+      return set({sign, "sqrt((1 - a", a, ")*(1 + a", a, "))"});
+    }
+    if (TakeText(s, "Sqrt[(1 + a") && TakeNumber(s, x) && s == ")/2]") {
+      const std::string a = std::to_string(x);
+      return set({sign, "sqrt((1 + a", a, ")/2)"});
+    }
+    if (!sign.empty() || !TakeText(s, "a") || !TakeNumber(s, x)) return false;
+    const std::string a = std::to_string(x);
+    if (s == "/2") return set({"a", a, "/2"});
+    for (const std::string_view op : {"*a", " + a", " - a"}) {
+      std::string_view rest = s;
+      if (TakeText(rest, op) && TakeNumber(rest, y) && rest.empty()) {
+        const std::string b = std::to_string(y);
+        return set({"a", a, op, b});
+      }
+    }
+    return false;
   }
 
   // "shouldbe = N[Cos[" K "*2*Pi/" P "]]"
@@ -186,6 +228,17 @@ int ExportGuardDigits(int prime) {
   }
 }
 
+int ExportGuardDigitsForSides(std::uint64_t sides) {
+  if (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides))) return ExportGuardDigits(static_cast<int>(sides));
+  const std::optional<SidesFactors> factors = ConstructibleFactors(sides);
+  if (!factors) throw std::invalid_argument(std::string("script export: no constructible N: ").append(std::to_string(sides)));
+  // A sine from a cosine near +-1 and a half angle near pi lose up to log10 of the inverse
+  // angle, 2 pi / N at the least: at most the number of N's digits.
+  int guard = 3;
+  for (const std::int32_t p : factors->primes) guard = std::max(guard, ExportGuardDigits(p));
+  return guard + static_cast<int>(std::to_string(sides).size());
+}
+
 std::string ExportScript(const std::vector<std::string>& script, ScriptSyntax syntax, int digits) {
   if (digits < 1 || digits > kMaxExportDigits) {
     throw std::invalid_argument("script export: digits must lie in 1.." + std::to_string(kMaxExportDigits));
@@ -198,7 +251,7 @@ std::string ExportScript(const std::vector<std::string>& script, ScriptSyntax sy
     }
     return text;
   }
-  // The prime, for the guard digits, from the reference line of the trailer.
+  // The polygon, for the guard digits, from the reference line of the trailer.
   long vertex = 0, prime = 0;
   bool found = false;
   for (auto it = script.rbegin(); it != script.rend() && !found; ++it) {
@@ -207,7 +260,14 @@ std::string ExportScript(const std::vector<std::string>& script, ScriptSyntax sy
   if (!found) throw std::invalid_argument("script export: the script has no line \"shouldbe = N[Cos[...]]\"");
   // Below about 74 bits (22 digits) some chains of 65537 fail outright, whatever they lose
   // elsewhere: never work with fewer than kLeastWorkingDigits.
-  Translator t(syntax, digits, std::max(kLeastWorkingDigits, digits + ExportGuardDigits(static_cast<int>(prime))));
+  const auto sides = static_cast<std::uint64_t>(prime);
+  Translator t(syntax, digits, std::max(kLeastWorkingDigits, digits + ExportGuardDigitsForSides(sides)));
+  // GP's inexact zero carries the exponent of what cancelled, and a square root halves it: the
+  // half angles from cos(pi) and the sine of a half turn would keep half the digits. An exact
+  // a0 = -1 makes those zeros exact (the prime chains alone keep their text).
+  if (syntax == ScriptSyntax::kGp && !(sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides)))) {
+    t.ExactStart();
+  }
   for (const std::string& line : script) t.Translate(line);
   t.Epilogue();
   return std::move(t).Text();

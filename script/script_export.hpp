@@ -4,6 +4,7 @@
 // precision with guard digits for what the chain loses, and prints exactly two lines: the
 // constructed x of the vertex and that system's own cos(2 pi K / P), both to D significant
 // digits.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ inline constexpr int kMaxExportDigits = 10000;
 // of the prime, with a margin; the exported programs work at D + this many digits. Throws
 // std::invalid_argument for a prime other than 3, 5, 17, 257 and 65537.
 int ExportGuardDigits(int prime);
+// The same for the chains of any constructible N-gon (std::invalid_argument for another N):
+// the largest of its primes' and as many digits as N has, for the sines and half angles.
+int ExportGuardDigitsForSides(std::uint64_t sides);
 
 // The text of `script` (lines in the program's script format, trailer included) in `syntax`,
 // every line followed by "\n". For kMathematica that is the script itself, byte for byte.

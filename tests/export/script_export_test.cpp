@@ -15,6 +15,7 @@
 #include "calculation_script.hpp"
 #include "exact_periods.hpp"
 #include "script_export.hpp"
+#include "sides_script.hpp"
 
 namespace gon {
 namespace {
@@ -112,6 +113,39 @@ TEST_P(ExportRun, ConstructedXAgreesWithTheSystemsCosineAndIsRightToEveryDigit) 
     // And the constructed x is the exact cosine rounded to 100 digits: off by at most half a
     // unit of its last digit (and a trace of the chain's own error).
     const MpfrNumber exact = ExactCosine(v.vertex, v.prime, 1000);
+    mpfr_sub(diff.get(), x.get(), exact.get(), MPFR_RNDN);
+    mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
+    const long e = static_cast<long>(std::floor(std::log10(std::abs(mpfr_get_d(exact.get(), MPFR_RNDN)))));
+    mpfr_set_str(bound.get(), ("0.5000001e" + std::to_string(e - kDigits + 1)).c_str(), 10, MPFR_RNDN);
+    EXPECT_LE(mpfr_cmp(diff.get(), bound.get()), 0) << lines[0];
+  }
+}
+
+// The same for the chains of N-gons that are no Fermat primes: their step lines, and a vertex
+// whose prime angle lies next to half a turn (1 of 131074: 32769 of 65537 and 1/2).
+TEST_P(ExportRun, ChainsOfAnyConstructibleN) {
+  constexpr int kDigits = 100;
+  const ScriptSyntax syntax = GetParam();
+  const std::string program = syntax == ScriptSyntax::kGp ? GON_GP_PATH : GON_PYTHON3_PATH;
+  ASSERT_FALSE(program.empty()) << "PARI/GP or python3 is missing: run tools/setup.sh";
+  const std::string command = "'" + program + "'" + (syntax == ScriptSyntax::kGp ? " -q -f" : "");
+  const struct {
+    std::uint64_t sides, vertex;
+  } cases[] = {{15, 1}, {96, 35}, {131074, 1}, {4294967295u, 2147483647u}, {std::uint64_t{3} << 30, 12345677}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vertex) + " of " + std::to_string(c.sides));
+    const std::string text = ExportScript(BuildSidesScript(c.sides, c.vertex), syntax, kDigits);
+    const ProgramRun run = RunProgram(command, text, syntax == ScriptSyntax::kGp ? ".gp" : ".py");
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out.substr(0, 2000);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out.substr(0, 2000);
+    EXPECT_EQ(SignificantDigits(lines[0]), kDigits) << lines[0];
+    MpfrNumber x(1000), exact(1000), diff(1000), bound(1000);
+    ASSERT_EQ(mpfr_set_str(x.get(), lines[0].c_str(), 10, MPFR_RNDN), 0) << lines[0];
+    mpfr_const_pi(exact.get(), MPFR_RNDN);
+    mpfr_mul_ui(exact.get(), exact.get(), 2 * c.vertex, MPFR_RNDN);
+    mpfr_div_ui(exact.get(), exact.get(), c.sides, MPFR_RNDN);
+    mpfr_cos(exact.get(), exact.get(), MPFR_RNDN);
     mpfr_sub(diff.get(), x.get(), exact.get(), MPFR_RNDN);
     mpfr_abs(diff.get(), diff.get(), MPFR_RNDN);
     const long e = static_cast<long>(std::floor(std::log10(std::abs(mpfr_get_d(exact.get(), MPFR_RNDN)))));
