@@ -191,7 +191,8 @@ class MpfrMachine {
     const mpfr_srcptr b = At(y);
     const double eb = BoundAt(y);
     const mpfr_ptr value = Slot(target);  // values_ is a deque: a and b stay where they are
-    const double tiny = 0x1p-1000;         // what a bound of a bound adds, far below a rounding
+    // m x e, where an exact zero times an infinite bound (none proven) is still an exact zero.
+    const auto times = [](double m, double e) { return m == 0 || e == 0 ? 0.0 : m * e; };
     double bound = 0;
     // The discriminant in d_ with its bound, then its root in `value`.
     const auto root = [&](double discriminantBound) {
@@ -214,8 +215,8 @@ class MpfrMachine {
         const bool r3 = Step(d_.get(), mpfr_mul, p_.get(), u_.get());
         const double e1 = ea + (r1 ? HalfUlp(p_.get()) : 0);
         const double e2 = ea + (r2 ? HalfUlp(u_.get()) : 0);
-        root(Magnitude(p_.get()) * e2 + Magnitude(u_.get()) * e1 + std::ldexp(e1 * e2, -Bits()) +
-             (r3 ? HalfUlp(d_.get()) : 0) + tiny);
+        root(times(Magnitude(p_.get()), e2) + times(Magnitude(u_.get()), e1) + std::ldexp(times(e1, e2), -Bits()) +
+             (r3 ? HalfUlp(d_.get()) : 0));
         break;
       }
       case Kind::kHalfAngle: {
@@ -226,7 +227,8 @@ class MpfrMachine {
       }
       case Kind::kProduct: {
         const bool rounded = Step(value, mpfr_mul, a, b);
-        bound = Magnitude(a) * eb + Magnitude(b) * ea + std::ldexp(ea * eb, -Bits()) + (rounded ? HalfUlp(value) : 0);
+        bound = times(Magnitude(a), eb) + times(Magnitude(b), ea) + std::ldexp(times(ea, eb), -Bits()) +
+                (rounded ? HalfUlp(value) : 0);
         break;
       }
       case Kind::kSum:
@@ -423,6 +425,7 @@ std::string ChainCoordinateLine(std::int32_t vertex, const ChainValue& x, char m
 }
 
 std::int32_t LastTreeNode(std::int32_t prime) {
+  if (prime == kAnySides) return kSidesTableLastNode;
   if (!IsFermatPrime(prime)) {
     throw std::invalid_argument("prime " + std::to_string(prime) + " is not a Fermat prime (3, 5, 17, 257 or 65537)");
   }
@@ -430,11 +433,7 @@ std::int32_t LastTreeNode(std::int32_t prime) {
 }
 
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options) {
-  if (options.lastNode > kChainMaxLastNode) {
-    throw std::invalid_argument("a node table up to " + std::to_string(options.lastNode) + " is larger than " +
-                                std::to_string(kChainMaxLastNode));
-  }
-  const std::int32_t lastNode = options.lastNode >= 0 ? options.lastNode : LastTreeNode(options.prime);
+  const std::int32_t lastNode = LastTreeNode(options.prime);
   if (options.errorBounds && (options.bits == 0 || options.extendedRange)) {
     throw std::invalid_argument("error bounds are for MPFR in its own exponent range");
   }
@@ -460,6 +459,7 @@ int ChainBitsForDigits(std::int32_t prime, int digits) {
     case 2: loss = 1; break;
     case 14: loss = 7; break;
     case 254: loss = 26; break;
+    case kSidesTableLastNode: loss = 121; break;
     default: loss = 81; break;
   }
   if (digits < 1 || digits > kMaxChainDigits) {

@@ -113,17 +113,19 @@ struct ChainDiagnostics {
   std::int64_t unsettled = 0;
 };
 
+// The node table of the chains of N-gons that are no Fermat prime (sides_script.hpp): every
+// prime's tree side by side and the steps that join their angles, nodes 0 to kSidesTableLastNode.
+// ChainOptions::prime kAnySides chooses it.
+inline constexpr std::int32_t kAnySides = 0;
+inline constexpr std::int32_t kSidesTableLastNode = 65932;
+
 struct ChainOptions {
-  std::int32_t prime = 65537;  // a Fermat prime: 3, 5, 17, 257 or 65537
+  std::int32_t prime = 65537;  // a Fermat prime: 3, 5, 17, 257 or 65537; or kAnySides
   int bits = 0;                // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits
   bool extendedRange = false;  // MPFR only: the exponent range of the extended format
   bool errorBounds = false;    // MPFR only (not with extendedRange): a proven error bound with each value
   ChainDiagnostics* diagnostics = nullptr;  // filled when given
-  // Else the node table 0..lastNode instead of the prime's tree (for the chains of an N-gon that
-  // is no Fermat prime: kSidesLastNode of sides_script.hpp); at most kChainMaxLastNode.
-  std::int32_t lastNode = -1;
 };
-inline constexpr std::int32_t kChainMaxLastNode = 1 << 20;
 
 // Evaluates the script. std::invalid_argument for options outside the ranges above (before
 // anything is read); else the failures listed at the top.
@@ -131,14 +133,16 @@ void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& o
 
 // The working precision at which the error bounds of the chains of `prime` usually prove
 // `digits` significant digits of every value: the digits' bits, the most that the bound of a
-// value loses relative to it over every node of the tree (measured), and a margin for values
+// value loses relative to it over every node of the tree (measured; for kAnySides that of 65537
+// and 40 bits for the sines and half angles), and a margin for values
 // near a rounding boundary, in whole 64-bit limbs (MPFR's cost goes by limbs). Fewer bits than
 // a value needs show as a ProvenText of nothing. std::invalid_argument for a prime that is not
 // a Fermat prime or digits outside 1..kMaxChainDigits.
 inline constexpr int kMaxChainDigits = 10000;
 int ChainBitsForDigits(std::int32_t prime, int digits);
 
-// The highest node number of the period tree of a Fermat prime: 2^(L+1) - 2.
+// The highest node number of the period tree of a Fermat prime: 2^(L+1) - 2; for kAnySides
+// kSidesTableLastNode.
 std::int32_t LastTreeNode(std::int32_t prime);
 
 // The significant digits of a value at `bits` bits: max(15, floor(bits x log10 2)).

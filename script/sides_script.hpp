@@ -21,7 +21,8 @@
 
 namespace gon {
 
-// The nodes of every chain of an N-gon that is no Fermat prime lie in 0..kSidesLastNode.
+// The nodes of every chain of an N-gon that is no Fermat prime lie in 0..kSidesLastNode (the
+// chain evaluator's kSidesTableLastNode).
 inline constexpr std::int32_t kSidesFirstStepNode = 65805;
 inline constexpr std::int32_t kSidesLastNode = kSidesFirstStepNode + 127;
 

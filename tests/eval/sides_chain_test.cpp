@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 
 namespace gon::test {
 namespace {
+
+static_assert(kSidesTableLastNode == kSidesLastNode, "the evaluator's table holds every node of the scripts");
 
 // Every value of an evaluation, exactly (at least 64 bits each), and x.
 class Values final : public ChainSink {
@@ -53,7 +56,7 @@ Values Evaluate(const std::vector<std::string>& script, int bits, bool extendedR
   ChainOptions options;
   options.bits = bits;
   options.extendedRange = extendedRange;
-  options.lastNode = kSidesLastNode;
+  options.prime = kAnySides;
   try {
     EvaluateChain(reader, values, options);
   } catch (const Exception& e) {
@@ -158,6 +161,43 @@ TEST(SidesChain, LargeOnes) {
     std::cout << n << "-gon: largest error of x 2^" << worst.extended << " (80 bits; " << worst.failures
               << " failed), 2^" << worst.mpfr << " (256 bits)\n";
     EXPECT_LE(worst.mpfr, -190) << n;
+  }
+}
+
+// x to 40 digits proven by the error bounds, raising the precision as `chain --digits` does.
+std::string ProvenX(const std::vector<std::string>& script, int digits) {
+  for (int bits = ChainBitsForDigits(kAnySides, digits); bits <= 4096; bits += bits / 2) {
+    struct Proven final : ChainSink {
+      void Result(std::int32_t, const ChainValue&) override {}
+      void Coordinate(std::int32_t, const ChainValue& x) override { text = x.ProvenText(digits, '.'); }
+      int digits = 0;
+      std::optional<std::string> text;
+    } sink;
+    sink.digits = digits;
+    VectorLineReader reader(script);
+    ChainOptions options;
+    options.prime = kAnySides;
+    options.bits = bits;
+    options.errorBounds = true;
+    EvaluateChain(reader, sink, options);
+    if (sink.text) return *sink.text;
+  }
+  return "not proven";
+}
+
+TEST(SidesChain, ErrorBoundsProveTheDigitsOfX) {
+  const struct {
+    std::uint64_t n, k;
+  } cases[] = {{15, 1}, {12, 5}, {1020, 7}, {131074, 1}, {4294967295u, 2147483647u}, {std::uint64_t{3} << 30, 1}};
+  for (const auto& c : cases) {
+    MpfrNumber exact(400), zero(64);
+    mpfr_const_pi(exact.get(), MPFR_RNDN);
+    mpfr_mul_ui(exact.get(), exact.get(), 2 * c.k, MPFR_RNDN);
+    mpfr_div_ui(exact.get(), exact.get(), c.n, MPFR_RNDN);
+    mpfr_cos(exact.get(), exact.get(), MPFR_RNDN);
+    mpfr_set_zero(zero.get(), 1);
+    EXPECT_EQ(ProvenX(BuildSidesScript(c.n, c.k), 40), ProvenText(exact.get(), zero.get(), 40, '.').value_or("?"))
+        << c.k << " of " << c.n;
   }
 }
 
