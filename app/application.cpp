@@ -2,9 +2,13 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef _WIN32
@@ -14,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -106,6 +111,60 @@ std::string FailureMessage(const std::exception& failure) {
 bool HeadlessPlatform() {
   const QString name = QGuiApplication::platformName();
   return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
+bool SpeakGerman() {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  QLocale::setDefault(german);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // "qt_de" gathers every Qt module's German catalogue that is installed.
+  if (!translator->load(german, QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+QString SystemReason(int error, const QString& fallback) {
+  // The reasons a file that is being saved can meet, worded as the C library's German texts.
+  switch (error) {
+    case ENOSPC: return QStringLiteral("Kein Platz mehr auf dem Ger\u00e4t");
+    case EDQUOT: return QStringLiteral("Der zugewiesene Plattenplatz (Quota) ist \u00fcberschritten");
+    case EACCES: return QStringLiteral("Keine Berechtigung");
+    case EPERM: return QStringLiteral("Die Operation ist nicht erlaubt");
+    case EROFS: return QStringLiteral("Das Dateisystem ist nur lesbar");
+    case ENOENT: return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
+    case ENOTDIR: return QStringLiteral("Ist kein Verzeichnis");
+    case EISDIR: return QStringLiteral("Ist ein Verzeichnis");
+    case EIO: return QStringLiteral("Eingabe-/Ausgabefehler");
+    case EFBIG: return QStringLiteral("Die Datei ist zu gro\u00df");
+    case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
+    case EMFILE: return QStringLiteral("Zu viele offene Dateien");
+    case ENOMEM: return QStringLiteral("Nicht gen\u00fcgend Hauptspeicher verf\u00fcgbar");
+    case EXDEV: return QStringLiteral("Ung\u00fcltiger Link \u00fcber Ger\u00e4tegrenzen hinweg");
+    default: return fallback;
+  }
+}
+
+std::string NoDisplayMessage(const QString& platform, const QString& display, const QString& waylandDisplay) {
+  // Plain ASCII: the report goes to a terminal whose encoding we do not know.
+  QString text;
+  if (display.isEmpty() && waylandDisplay.isEmpty()) {
+    text = QStringLiteral("Keine Anzeige: weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt.");
+  } else {
+    QStringList set;
+    if (!display.isEmpty()) set << QStringLiteral("DISPLAY=%1").arg(display);
+    if (!waylandDisplay.isEmpty()) set << QStringLiteral("WAYLAND_DISPLAY=%1").arg(waylandDisplay);
+    text = QStringLiteral("Keine Anzeige erreichbar unter %1").arg(set.join(QStringLiteral(" oder ")));
+    if (!platform.isEmpty()) text += QStringLiteral(" (Qt-Plattform %1)").arg(platform);
+    text += QLatin1Char('.');
+  }
+  text += QStringLiteral(
+      " Das Fenster braucht eine grafische Sitzung (X11 oder Wayland); ohne sie gibt \"gon65537-cli run\" die "
+      "Ergebnisliste aus.");
+  return text.toStdString();
 }
 
 TApplication::TApplication(QObject* parent)
@@ -261,15 +320,22 @@ namespace {
 
 // The start-up step running now, by its code address: a failure report names its position.
 const void* g_step = nullptr;
+std::unique_ptr<TToolkit> StartToolkit(int& argc, char** argv, StartupTrace& trace);
 QtMessageHandler g_previousHandler = nullptr;
 
 // Qt ends the process with a fatal message when it finds no display to work on. Reported as
 // any start-up failure; with no display there is no box, so the text goes to standard error.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
-    const QString text = StartupFailureText(QStringLiteral("Exception"), ModuleFileName(), ModuleOffset(g_step),
-                                            firstLine.toStdString());
+    // Qt gives up while starting when it finds no display (its advice to reinstall is wrong
+    // then); any later fatal message is Qt's own.
+    const bool noDisplay = g_step == reinterpret_cast<const void*>(&StartToolkit);
+    const std::string said = noDisplay ? NoDisplayMessage(qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                          qEnvironmentVariable("DISPLAY"),
+                                                          qEnvironmentVariable("WAYLAND_DISPLAY"))
+                                       : message.section(QLatin1Char('\n'), 0, 0).toStdString();
+    const QString text = StartupFailureText(noDisplay ? QStringLiteral("ENoDisplay") : QStringLiteral("EQtFatal"),
+                                            ModuleFileName(), ModuleOffset(g_step), said);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
@@ -319,6 +385,8 @@ std::unique_ptr<TToolkit> StartToolkit(int& argc, char** argv, StartupTrace& tra
 }
 
 std::unique_ptr<TApplication> CreateApplication() {
+  // Without the translations installed Qt's texts stay English; that is no reason not to start.
+  SpeakGerman();
   auto application = std::make_unique<TApplication>();
   QApplication::setApplicationName(application->Title());
   QGuiApplication::setDesktopFileName(QStringLiteral("gon65537"));

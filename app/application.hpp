@@ -58,6 +58,18 @@ std::string FailureMessage(const std::exception& failure);
 // True when the platform has no screen a message box could be seen on.
 bool HeadlessPlatform();
 
+// The program speaks German whatever the locale: Qt's own texts (dialogs, standard buttons,
+// key names such as "Strg") from Qt's German translations, and German formats in its dialogs.
+// Returns false when the translations are not installed. Needs the QCoreApplication.
+bool SpeakGerman();
+// The system's reason for a failed file operation, in German: the text for the error number
+// `error` (errno), or `fallback` (Qt's own, translated where Qt has it) for one we do not know.
+QString SystemReason(int error, const QString& fallback);
+
+// The start-up report's message when Qt finds no display: what is missing and what to do.
+// `display` and `waylandDisplay` are the values of DISPLAY and WAYLAND_DISPLAY (empty: unset).
+std::string NoDisplayMessage(const QString& platform, const QString& display, const QString& waylandDisplay);
+
 // A main window that can lay itself out smaller when its client area would not fit the screen.
 class FittingWindow {
  public:

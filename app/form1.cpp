@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QMetaObject>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -59,6 +61,14 @@ QRect ScaleRect(const DesignRect& rect, int numerator, int denominator) {
   return QRect(left, top, right - left, bottom - top);
 }
 
+int FrameSafeEdge(int edge, double ratio) {
+  for (const int offset : {0, -1, 1, -2, 2}) {
+    const double frameLine = static_cast<double>(edge + offset - 1) * ratio;
+    if (frameLine - std::floor(frameLine) < 0.5) return edge + offset;
+  }
+  return edge;
+}
+
 LayoutScale FitScale(int textHeight, const QSize& available) {
   const QSize full(MulDivRound(kDesignClientWidth, textHeight, kDesignTextHeight),
                    MulDivRound(kDesignClientHeight, textHeight, kDesignTextHeight));
@@ -75,22 +85,9 @@ LayoutScale FitScale(int textHeight, const QSize& available) {
   return {available.height(), kDesignClientHeight};
 }
 
-int LayoutDpi(double logicalDpi, const QByteArray& scaleFactor) {
-  bool ok = false;
-  double factor = scaleFactor.toDouble(&ok);
-  if (!ok || !(factor > 0.0) || !std::isfinite(factor)) factor = 1.0;
-  return static_cast<int>(std::lround(logicalDpi * factor));
-}
-
-namespace {
-// What QT_SCALE_FACTOR said before it was taken out of Qt's hands.
-QByteArray g_scaleFactor;
-}  // namespace
-
-void UseOwnResolutionScaling() {
-  g_scaleFactor = qgetenv("QT_SCALE_FACTOR");
-  qunsetenv("QT_SCALE_FACTOR");
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+void UseQtScaling() {
+  // Each window keeps the exact factor (1.25, 1.5, ...), not one rounded per window.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
 int FontPixelHeight(int logicalDpi) { return MulDivRound(kDesignFontHeight, logicalDpi, 96); }
@@ -106,6 +103,20 @@ QFont WindowFont(int logicalDpi) {
 
 int MeasuredTextHeight(const QFont& font) {
   return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+}
+
+QFont FittedFont(const QFont& full, int textHeight, LayoutScale scale, int rowHeight) {
+  // The full layout's scale is textHeight / 14; the font shrinks by the same ratio.
+  const long long proportional = static_cast<long long>(full.pixelSize()) * scale.Numerator * kDesignTextHeight /
+                                 (static_cast<long long>(scale.Denominator) * textHeight);
+  QFont font = full;
+  int pixels = static_cast<int>(std::min<long long>(proportional, full.pixelSize()));
+  for (pixels = std::max(pixels, 1); pixels > 1; --pixels) {
+    font.setPixelSize(pixels);
+    if (MeasuredTextHeight(font) <= rowHeight) return font;
+  }
+  font.setPixelSize(1);
+  return font;
 }
 
 namespace {
@@ -131,7 +142,8 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
     // Fixed single frame: caption, system menu, minimise and close; no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(WindowFont(logicalDpi));
+    fullFont_ = WindowFont(logicalDpi);
+    setFont(fullFont_);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -187,11 +199,23 @@ void TForm1::ApplyLayout(LayoutScale scale) {
   scale_ = scale;
   const int n = scale.Numerator;
   const int d = scale.Denominator;
-  ListBox1->setGeometry(ScaleRect(kListBox1Design, n, d));
-  ListBox2->setGeometry(ScaleRect(kListBox2Design, n, d));
-  Button1->setGeometry(ScaleRect(kButton1Design, n, d));
-  // A row stays one text line of the font, also in a window shrunk to fit the screen.
-  const int itemHeight = MulDivRound(kDesignItemHeight, textHeight_, kDesignTextHeight);
+  // A row is one text line of the layout; in a window shrunk to fit the screen the font
+  // shrinks with it, so a result line keeps its whole text.
+  const int itemHeight = MulDivRound(kDesignItemHeight, n, d);
+  setFont(scale == LayoutScale{textHeight_, kDesignTextHeight} ? fullFont_
+                                                                : FittedFont(fullFont_, textHeight_, scale, itemHeight));
+  const qreal ratio = devicePixelRatioF();
+  QRect list1 = ScaleRect(kListBox1Design, n, d);
+  QRect list2 = ScaleRect(kListBox2Design, n, d);
+  QRect button = ScaleRect(kButton1Design, n, d);
+  list1.setRight(FrameSafeEdge(list1.right() + 1, ratio) - 1);
+  list1.setBottom(FrameSafeEdge(list1.bottom() + 1, ratio) - 1);
+  list2.setBottom(FrameSafeEdge(list2.bottom() + 1, ratio) - 1);
+  list2.setRight(FrameSafeEdge(list2.right() + 1, ratio) - 1);
+  button.setRight(list2.right());  // the two right edges stay in line
+  ListBox1->setGeometry(list1);
+  ListBox2->setGeometry(list2);
+  Button1->setGeometry(button);
   ListBox1->SetItemHeight(itemHeight);
   ListBox2->SetItemHeight(itemHeight);
   const QRect label = ScaleRect(kLabel1Design, n, d);
@@ -256,9 +280,15 @@ QString CoordinateNote(Extended x, char mark) {
 #endif
 }
 
-TForm1* CreateForm1() {
+int ScreenLogicalDpi() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const int dpi = LayoutDpi(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0, g_scaleFactor);
+  return static_cast<int>(std::lround(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0));
+}
+
+TForm1* CreateForm1() {
+  const int dpi = ScreenLogicalDpi();
+  // Menus, tooltips, dialogs and message boxes speak in the window's font.
+  QApplication::setFont(WindowFont(dpi));
   return new TForm1(BuildCalculationScript(), dpi);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the calculation script on the left, the result list under its label on the
 // right, and the button that runs the evaluator.
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -47,6 +48,12 @@ int MulDivRound(int value, int numerator, int denominator);
 // scaled, so neighbours stay aligned.
 QRect ScaleRect(const DesignRect& rect, int numerator, int denominator = kDesignTextHeight);
 
+// A list's right or bottom edge (exclusive, in device-independent pixels) moved by at most 2 so
+// that at the device-pixel ratio `ratio` its frame line, the last pixel inside the edge, starts
+// in the first half of a device pixel: Qt rounds the list's inner widgets (rows, scroll bar) to
+// whole device pixels, and from the second half on they would paint over the frame line.
+int FrameSafeEdge(int edge, double ratio);
+
 // The factor the design geometry is scaled by: numerator / denominator.
 struct LayoutScale {
   int Numerator, Denominator;
@@ -56,20 +63,21 @@ struct LayoutScale {
 // otherwise the largest scale, with the design's proportions, whose client area does fit.
 LayoutScale FitScale(int textHeight, const QSize& available);
 
-// The resolution the window is laid out for: the screen's logical resolution times the scale
-// factor the user asked Qt for (QT_SCALE_FACTOR; 1 when not a positive number).
-int LayoutDpi(double logicalDpi, const QByteArray& scaleFactor);
-// Called before the QApplication exists. The window does its own resolution scaling (font
-// height by resolution, layout by the measured text height, in device pixels), so Qt's
-// device-pixel ratio is turned off; a QT_SCALE_FACTOR is taken into the window's resolution
-// instead (see LayoutDpi), which keeps text and layout scaled by the same factor.
-void UseOwnResolutionScaling();
+// Qt scales every window of the program, dialogs, menus, tooltips and message boxes included,
+// by one device-pixel ratio (Xft.dpi / 96, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS); the
+// window is laid out in device-independent pixels. Call before the QApplication exists.
+void UseQtScaling();
 // The font's pixel height for a logical resolution (12 at 96, 15 at 120).
 int FontPixelHeight(int logicalDpi);
 // The window font: Verdana (or the system's substitute) at FontPixelHeight(logicalDpi).
 QFont WindowFont(int logicalDpi);
 // The height of "0" in `font`, which the layout is scaled by.
 int MeasuredTextHeight(const QFont& font);
+// The font of a window laid out by `scale` (design / 14) whose full font is `full`, measured
+// `textHeight` high: the font shrinks with the layout, so every row keeps its whole text. The
+// largest pixel size not above the proportional one whose text height fits a row of the
+// layout (`rowHeight`).
+QFont FittedFont(const QFont& full, int textHeight, LayoutScale scale, int rowHeight);
 
 class TForm1 : public QWidget, public FittingWindow {
   Q_OBJECT
@@ -114,6 +122,7 @@ class TForm1 : public QWidget, public FittingWindow {
   std::optional<PendingNote> pendingNote_;
   bool noteQueued_ = false;
 
+  QFont fullFont_;
   int textHeight_ = kDesignTextHeight;
   LayoutScale scale_{kDesignTextHeight, kDesignTextHeight};
 };
@@ -128,6 +137,9 @@ inline constexpr char16_t kScriptListName[] = u"Berechnungsskript";
 
 // The one main window, set while it exists.
 extern TForm1* Form1;
+
+// The primary screen's logical resolution, rounded (96 where Qt's scaling takes the rest).
+int ScreenLogicalDpi();
 
 // The window as the program creates it: the built calculation script, the primary screen's
 // logical resolution.

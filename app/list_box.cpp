@@ -1,17 +1,23 @@
 #include "list_box.hpp"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSize>
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <new>
 #include <utility>
@@ -216,6 +222,29 @@ bool TListBox::viewportEvent(QEvent* event) {
   return QListView::viewportEvent(event);
 }
 
+QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, const QRect& screen, const QPoint& pointer) {
+  constexpr int kGap = 2;
+  const QPoint candidates[] = {
+      {row.left(), row.bottom() + 1 + kGap},
+      {row.left(), row.top() - kGap - size.height()},
+      {list.right() + 1 + kGap, row.top()},
+      {list.left() - kGap - size.width(), row.top()},
+  };
+  // Kept on the screen; a place pushed back over the row is no place.
+  const auto onScreen = [&](QPoint p) {
+    p.setX(std::clamp(p.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    p.setY(std::clamp(p.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return QRect(p, size);
+  };
+  for (const bool avoidPointer : {true, false}) {
+    for (const QPoint& candidate : candidates) {
+      const QRect tip = onScreen(candidate);
+      if (!tip.intersects(row) && !(avoidPointer && tip.contains(pointer))) return tip.topLeft();
+    }
+  }
+  return onScreen(candidates[0]).topLeft();
+}
+
 void TListBox::ShowCurrentLineToolTip() {
   const QModelIndex current = currentIndex();
   const QString tip = current.isValid() ? LineToolTip(current.row()) : QString();
@@ -224,7 +253,17 @@ void TListBox::ShowCurrentLineToolTip() {
     return;
   }
   const QRect row = visualRect(current);
-  QToolTip::showText(viewport()->mapToGlobal(row.bottomLeft()), tip, viewport(), row);
+  const QRect globalRow(viewport()->mapToGlobal(row.topLeft()), row.size());
+  QToolTip::showText(globalRow.bottomLeft(), tip, viewport(), row);
+  // Qt puts a tooltip where a pointer would be, a little below and right of the given point;
+  // the keyboard's tooltip goes where it covers neither the row nor the pointer.
+  for (QWidget* label : QApplication::topLevelWidgets()) {
+    if (label->objectName() != QLatin1String("qtooltip_label") || !label->isVisible()) continue;
+    const QScreen* screen = label->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
+    const QRect list(viewport()->mapToGlobal(QPoint()), viewport()->size());
+    label->move(ToolTipPlace(globalRow, list, label->size(), area, QCursor::pos()));
+  }
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
@@ -234,7 +273,15 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TListBox::focusInEvent(QFocusEvent* event) {
+  const QModelIndex before = currentIndex();
   QListView::focusInEvent(event);
+  // A screen reader reads the current line when the list gets the focus. Qt tells it only when
+  // the current line changes; a list that had one already says so here.
+  if (before.isValid() && before == currentIndex() && QAccessible::isActive()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(before.row());
+    QAccessible::updateAccessibility(&focus);
+  }
   if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) ShowCurrentLineToolTip();
 }
 
@@ -276,12 +323,33 @@ void TListBox::SaveAs() {
 }
 
 bool TListBox::SaveTo(const QString& path) {
-  QSaveFile file(path);
   const QByteArray text = AllText();
-  if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;
-  const QString reason = file.errorString();
-  file.cancelWriting();
-  const QString message = QStringLiteral("Die Datei \u201e%1\u201c konnte nicht gespeichert werden.\n%2").arg(path, reason);
+  int error = 0;
+  QString qtReason;
+  {
+    QSaveFile file(path);
+    // Unbuffered and in a loop of our own: Qt takes a short write (a full disk) for success of
+    // what was written and tells no reason; the next write fails with the system's error.
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qsizetype done = 0;
+    while (ok && done < text.size()) {
+      errno = 0;
+      const qint64 written = file.write(text.constData() + done, text.size() - done);
+      if (written <= 0) ok = false;
+      else done += static_cast<qsizetype>(written);
+    }
+    if (ok) {
+      errno = 0;
+      ok = file.commit();
+    }
+    if (ok) return true;
+    error = errno;
+    qtReason = file.errorString();
+    file.cancelWriting();
+  }  // The temporary file is removed here, before the box opens.
+  const QString message = QStringLiteral("Die Datei \u201e%1\u201c konnte nicht gespeichert werden.\n%2")
+                              .arg(path, SystemReason(error, qtReason));
   if (Application != nullptr) {
     Application->Display().Show(Application->Title(), message, FailureDisplay::Icon::Error);
   } else {

@@ -90,7 +90,8 @@ class TListBox : public QListView {
   void SaveAs();
   // Writes AllText() to `path` through a temporary file that replaces it only when complete, so
   // a failed write leaves an existing file as it was. A failure is shown in a message box (the
-  // application's failure display) and returns false.
+  // application's failure display) with the system's reason in German, after the temporary file
+  // is gone (a full disk has its space back while the box is open), and returns false.
   bool SaveTo(const QString& path);
 
   // Asks for the file to save to; empty means cancelled. A file dialog unless replaced (tests).
@@ -113,7 +114,8 @@ class TListBox : public QListView {
 
  private:
   void UpdateActions();
-  // Shows the current line's tooltip under its row, or hides any tooltip when it has none.
+  // Shows the current line's tooltip beside its row (ToolTipPlace), or hides any tooltip when
+  // it has none.
   void ShowCurrentLineToolTip();
 
   TListItems* items_;
@@ -124,6 +126,12 @@ class TListBox : public QListView {
   FileNameChooser chooseFileName_;
   QString suggestedFileName_;
 };
+
+// Where the keyboard's tooltip of `size` goes for the current `row` of `list` (global
+// coordinates) on the screen area `screen`: below the row, else above it, else beside the list;
+// never over the row, and where any place allows it, not under the resting `pointer` (a tooltip
+// that opens under the pointer is taken away again by the pointer's leaving the list).
+QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, const QRect& screen, const QPoint& pointer);
 
 // `text` broken into lines of at most `columns` characters, after a blank where a line has one
 // (a blank at a break is dropped); a run without blanks longer than `columns` is cut.

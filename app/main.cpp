@@ -17,6 +17,6 @@ QWidget* CreateMainWindow(gon::StartupTrace& trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gon::UseOwnResolutionScaling();
+  gon::UseQtScaling();
   return gon::RunProgram(argc, argv, &CreateMainWindow);
 }

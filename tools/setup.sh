@@ -22,13 +22,17 @@ fi
 start_packages=(
   cmake ninja-build g++
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  # Qt's own German texts in the window's dialogs and menus
+  qt6-translations-l10n
   libcli11-dev libmpfr-dev libgmp-dev nlohmann-json3-dev
 )
 
 # The rest: tests, benchmarks, fuzzing, the Debian package. A package stands in one list only.
 packages=(
   pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool openbox x11-utils imagemagick
+  xvfb xauth xdotool openbox x11-utils imagemagick wmctrl
+  # the window on Wayland: the compositor and Qt's Wayland platform plugin
+  weston qt6-wayland
   # the accessibility check: a session bus, the at-spi registry and its Python client
   dbus at-spi2-core python3-pyatspi
   clang libclang-rt-dev locales

@@ -132,11 +132,12 @@ class FormTest : public QObject {
   }
 
   // Shrunk to fit: the proportions stay, every control lies inside the client area, the lists
-  // get smaller while the text (font and row height) keeps its size.
+  // get smaller and the text (font and row height) with them, so no row cuts its text.
   void FittedWindowKeepsLayoutInside() {
     std::unique_ptr<TForm1> form(gon::CreateForm1());
     const int h = form->TextHeight();
     const QSize full = form->size();
+    const QFont fullFont = form->font();
     const QSize available(full.width() * 3 / 4, full.height());
     form->FitClientArea(available);
     QCOMPARE(form->size(), QSize(available.width(), gon::MulDivRound(501, available.width(), 1028)));
@@ -149,11 +150,17 @@ class FormTest : public QObject {
     QVERIFY(form->Label1->geometry().bottom() < form->ListBox2->geometry().top());
     QCOMPARE(form->Button1->geometry().right(), form->ListBox2->geometry().right());
     QVERIFY(form->ListBox1->width() < gon::ScaleRect(gon::kListBox1Design, h).width());
-    QCOMPARE(form->ListBox1->ItemHeight(), h);
+    const gon::LayoutScale scale = form->Scale();
+    QCOMPARE(form->ListBox1->ItemHeight(), gon::MulDivRound(14, scale.Numerator, scale.Denominator));
+    QVERIFY(form->ListBox1->ItemHeight() < h);
+    QVERIFY(form->font().pixelSize() < fullFont.pixelSize());
+    QVERIFY(gon::MeasuredTextHeight(form->ListBox2->font()) <= form->ListBox2->ItemHeight());
     // Room again: back to the full layout.
     form->FitClientArea(QSize(5000, 5000));
     QCOMPARE(form->size(), full);
     QCOMPARE(form->ListBox2->geometry(), gon::ScaleRect(gon::kListBox2Design, h));
+    QCOMPARE(form->font(), fullFont);
+    QCOMPARE(form->ListBox2->ItemHeight(), h);
   }
 
   // Shown on a screen smaller than the window (the offscreen screen is 800 x 600): the whole
@@ -170,23 +177,31 @@ class FormTest : public QObject {
     QCOMPARE(form->ListBox2->Items().Count(), 2029);
   }
 
-  void LayoutDpi_data() {
-    QTest::addColumn<double>("logical");
-    QTest::addColumn<QByteArray>("factor");
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("no factor") << 96.0 << QByteArray() << 96;
-    QTest::newRow("Xft.dpi 120") << 120.0 << QByteArray() << 120;
-    QTest::newRow("factor 1.5") << 96.0 << QByteArray("1.5") << 144;
-    QTest::newRow("factor and resolution") << 120.0 << QByteArray("1.25") << 150;
-    QTest::newRow("not a number") << 96.0 << QByteArray("big") << 96;
-    QTest::newRow("zero") << 96.0 << QByteArray("0") << 96;
-    QTest::newRow("negative") << 96.0 << QByteArray("-2") << 96;
+  // On a window fitted to the screen every result line is shown whole: its text is no wider
+  // than the list's rows (in device-independent pixels: 1280 x 800 at 144 and 192 dpi, 1024 x
+  // 600 at 96 dpi, and the full layout).
+  void ResultLinesWholeOnFittedWindows_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::newRow("1280x800 at 144 dpi") << QSize(851, 505);
+    QTest::newRow("1280x800 at 192 dpi") << QSize(638, 378);
+    QTest::newRow("1024x600 at 96 dpi") << QSize(1022, 579);
+    QTest::newRow("full layout") << QSize(5000, 5000);
   }
-  void LayoutDpi() {
-    QFETCH(double, logical);
-    QFETCH(QByteArray, factor);
-    QFETCH(int, dpi);
-    QCOMPARE(gon::LayoutDpi(logical, factor), dpi);
+  void ResultLinesWholeOnFittedWindows() {
+    QFETCH(QSize, available);
+    auto form = std::make_unique<TForm1>(script_, 96);
+    form->FitClientArea(available);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->width() <= available.width() && form->height() <= available.height());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    gon::TListBox* list = form->ListBox2;
+    QCOMPARE(list->Items().Count(), 2029);
+    for (int row = 0; row < list->Items().Count(); ++row) {
+      QVERIFY2(list->CutLineToolTip(row).isEmpty(), list->Items().Line(row).c_str());
+    }
+    QVERIFY(gon::MeasuredTextHeight(list->font()) <= list->ItemHeight());
   }
 
   // "Alles kopieren" puts on the clipboard what the companion prints: the results after a
