@@ -11,11 +11,16 @@
 #include <QtTest>
 
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
+#include "application.hpp"
 #include "calculation_script.hpp"
 #include "failures.hpp"
 #include "list_box.hpp"
@@ -364,13 +369,113 @@ class ListBoxTest : public QObject {
     }
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!saved);
-    QVERIFY2(boxText.startsWith(QStringLiteral("Die Datei \u201e") + path + QStringLiteral("\u201c konnte nicht gespeichert werden.")),
-             qPrintable(boxText));
+    QCOMPARE(boxText, QStringLiteral("Die Datei \u201e") + path +
+                          QStringLiteral("\u201c konnte nicht gespeichert werden.\nKeine Berechtigung"));
     QCOMPARE(boxIcon, QMessageBox::Critical);
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ergebnisse.txt")});
+  }
+
+  // The keyboard's tooltip: below the row, else above it, else beside the list; never over the
+  // row, and not under the resting pointer while another place is free.
+  void ToolTipPlace_data() {
+    QTest::addColumn<QRect>("row");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("place");
+    const QRect list(100, 100, 300, 400);
+    QTest::newRow("below") << QRect(100, 200, 300, 14) << QSize(200, 50) << QPoint(0, 0) << QPoint(100, 216);
+    QTest::newRow("pointer below: above") << QRect(100, 200, 300, 14) << QSize(200, 50) << QPoint(150, 230)
+                                          << QPoint(100, 148);
+    QTest::newRow("screen ends below: above") << QRect(100, 580, 300, 14) << QSize(200, 50) << QPoint(0, 0)
+                                              << QPoint(100, 528);
+    QTest::newRow("tall tip, no room above or below: beside the list")
+        << QRect(100, 300, 300, 14) << QSize(200, 320) << QPoint(0, 0) << QPoint(402, 280);
+    QTest::newRow("pushed back onto the screen at the right")
+        << QRect(700, 200, 300, 14) << QSize(200, 50) << QPoint(0, 0) << QPoint(600, 216);
+    QTest::newRow("pointer in every free place: never over the row")
+        << QRect(100, 300, 300, 14) << QSize(790, 290) << QPoint(400, 100) << QPoint(10, 8);
+  }
+  void ToolTipPlace() {
+    QFETCH(QRect, row);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, place);
+    const QRect screen(0, 0, 800, 600);
+    const QRect list(100, 100, 300, 400);
+    const QPoint got = gon::ToolTipPlace(row, list, size, screen, pointer);
+    QCOMPARE(got, place);
+    QVERIFY(!QRect(got, size).intersects(row));
+    QVERIFY(screen.contains(QRect(got, size)));
+  }
+
+  // Saving onto a full filesystem (a small tmpfs mounted in a mount namespace of this process's
+  // own): the box gives the system's reason in German, the file that was there keeps its
+  // content, and while the box is open the temporary file is gone and the space is free again.
+  void SaveOntoFullDiskGivesReasonAndFreesTheSpace() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k") != 0) {
+      QSKIP("no tmpfs can be mounted here (needs CAP_SYS_ADMIN)");
+    }
+    struct Unmount {
+      QByteArray path;
+      ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString path = dir.filePath(QStringLiteral("ergebnisse.txt"));
+    {
+      QFile old(path);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old content\n");
+    }
+    const auto freeBytes = [&] {
+      struct statvfs fs {};
+      return statvfs(mountPoint.constData(), &fs) == 0 ? static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize)
+                                                       : qint64{-1};
+    };
+    const qint64 before = freeBytes();
+    TListBox box;
+    box.Items().Assign(gon::BuildCalculationScript());  // about 1 MB, four times the filesystem
+    QVERIFY(box.AllText().size() > 4 * before);
+    QString boxText;
+    qint64 freeWhileShown = -1;
+    QStringList filesWhileShown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxText = shown->text();
+        freeWhileShown = freeBytes();
+        filesWhileShown = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        shown->accept();
+      }
+    });
+    closer.start(20);
+    QVERIFY(!box.SaveTo(path));
+    QCOMPARE(boxText, QStringLiteral("Die Datei \u201e") + path +
+                          QStringLiteral("\u201c konnte nicht gespeichert werden.\nKein Platz mehr auf dem Ger\u00e4t"));
+    QCOMPARE(freeWhileShown, before);
+    QCOMPARE(filesWhileShown, QStringList{QStringLiteral("ergebnisse.txt")});
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old content\n"));
+  }
+
+  void SystemReasonsInGerman_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << ENOSPC << QStringLiteral("Kein Platz mehr auf dem Ger\u00e4t");
+    QTest::newRow("read-only") << EROFS << QStringLiteral("Das Dateisystem ist nur lesbar");
+    QTest::newRow("quota") << EDQUOT << QStringLiteral("Der zugewiesene Plattenplatz (Quota) ist \u00fcberschritten");
+    QTest::newRow("unknown: Qt's text") << 0 << QStringLiteral("Qt's own");
+  }
+  void SystemReasonsInGerman() {
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QCOMPARE(gon::SystemReason(error, QStringLiteral("Qt's own")), reason);
   }
 };
 
