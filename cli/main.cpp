@@ -157,7 +157,7 @@ constexpr std::string_view kOptionsHelp =
     "                    ASCII character other than a digit, \"+\", \"-\", \"E\" or a\n"
     "                    control character\n"
     "  --help            print this help\n"
-    "  --version         print the version\n";
+    "  --version         print the version and the licence\n";
 
 constexpr std::string_view kDecimalMarkValues =
     "one ASCII character other than a digit, '+', '-', 'E' or a control character";
@@ -539,7 +539,11 @@ int Commands(int argc, char** argv) {
       throw FromParser(error, app);
     }
     if (args.help) return WriteAll(std::cout, Usage(), std::cerr) ? kExitOk : kExitFailure;
-    if (args.version) return WriteAll(std::cout, "gon65537-cli " GON_VERSION "\n", std::cerr) ? kExitOk : kExitFailure;
+    if (args.version) {
+      constexpr const char* kVersion = "gon65537-cli " GON_VERSION "\n"
+                                       "Copyright 2026 the gon65537 developers; MIT License, without warranty.\n";
+      return WriteAll(std::cout, kVersion, std::cerr) ? kExitOk : kExitFailure;
+    }
     const std::vector<std::string> before = app.remaining();
     if (!before.empty() && LooksLikeOption(before.front())) {
       throw UsageFailure{"unknown option '" + before.front() + "'; before a command only --help and --version"};
