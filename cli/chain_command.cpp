@@ -17,6 +17,7 @@
 #include "decimal_mark.hpp"
 #include "failures.hpp"
 #include "io.hpp"
+#include "line_scanner.hpp"
 #include "number_text.hpp"
 
 namespace gon::cli {
@@ -90,12 +91,22 @@ class KeptLines {
 };
 
 // The lines of a file or standard input, read as the evaluator asks for them and kept as
-// KeptLines says, for a second look after a failure.
+// KeptLines says, for a second look after a failure. The evaluator skips the first five lines
+// unread: they are not held, whatever their length; a later line longer than any script line
+// can be is refused once read through.
 class StreamedLines final : public gon::LineReader {
  public:
-  StreamedLines(int fd, KeptLines& kept) : reader_(fd), kept_(kept) {}
+  StreamedLines(int fd, KeptLines& kept) : reader_(fd, line_scanner::kMaxLineLength), kept_(kept) {}
   bool Next(std::string& line) override {
-    if (reader_.Next(&line) == cli::LineReader::Status::kEnd) return false;
+    constexpr std::int64_t kFirstRead = 5;
+    if (position_ < kFirstRead) line.clear();
+    const cli::LineReader::Status status = reader_.Next(position_ < kFirstRead ? nullptr : &line);
+    if (status == cli::LineReader::Status::kEnd) return false;
+    if (status == cli::LineReader::Status::kTooLong) {
+      const std::string start = std::move(line);
+      line.clear();
+      line_scanner::ThrowLineTooLong(position_, reader_.Length(), start);
+    }
     kept_.Keep(position_++, line);
     return true;
   }
@@ -276,7 +287,9 @@ int Streamed(ChainSource& source, const ChainRequest& request, std::ostream& out
   } catch (const Exception& failure) {
     return failed(FailureMessage(failure, diagnostics, source, options.prime, options.bits), kExitFailure);
   } catch (const std::bad_alloc&) {
-    return failed("Out of memory", kExitFailure);
+    // The lines before it; ExitStatusOf says why it ended.
+    if (!flushed()) throw OutputRefused{};
+    throw;
   }
   if (!sink.Any()) return failed(NoChain(source.Name()), kExitFailure);
   return kExitOk;
@@ -375,12 +388,7 @@ int ProvenDigits(ChainSource& source, const ChainRequest& request, std::ostream&
 }
 
 int Evaluated(ChainSource& source, const ChainRequest& request, std::ostream& out, std::ostream& err) {
-  try {
-    return request.digits > 0 ? ProvenDigits(source, request, out, err) : Streamed(source, request, out, err);
-  } catch (const std::bad_alloc&) {
-    err << "Out of memory\n";
-    return kExitFailure;
-  }
+  return request.digits > 0 ? ProvenDigits(source, request, out, err) : Streamed(source, request, out, err);
 }
 
 }  // namespace

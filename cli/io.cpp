@@ -102,6 +102,8 @@ LineReader::Status LineReader::Next(std::string* line) {
   bool any = false;
   bool tooLong = false;
   terminated_ = false;
+  length_ = 0;
+  char last = '\0';
   for (;;) {
     if (pos_ == end_ && !Fill()) {
       if (!any) return Status::kEnd;
@@ -112,18 +114,22 @@ LineReader::Status LineReader::Next(std::string* line) {
     const void* nl = std::memchr(begin, '\n', end_ - pos_);
     const std::size_t take =
         nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : end_ - pos_;
+    length_ += take;
+    if (take > 0) last = begin[take - 1];
     if (line != nullptr && !tooLong) {
       line->append(begin, take);
       if (line->size() > limit_ && compact_ != nullptr) line->resize(compact_(line->data(), line->size()));
       if (line->size() > limit_) {
         tooLong = true;
-        line->clear();
+        line->resize(std::min(line->size(), kLongLineStart));
+        line->shrink_to_fit();
       }
     }
     pos_ += take;
     if (nl != nullptr) {
       ++pos_;
       terminated_ = true;
+      if (last == '\r') --length_;
       if (tooLong) return Status::kTooLong;
       // A "\r" at the end of one buffer may be followed by "\n" in the next: it stays in the
       // line until the terminator is seen.

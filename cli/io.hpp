@@ -3,6 +3,7 @@
 // every platform, lines read forward from a file descriptor, whole writes with one message for
 // an output that refuses data, and the hexadecimal digits of a value.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -54,10 +55,12 @@ std::string FileName(const std::string& file);
 class LineReader {
  public:
   enum class Status { kLine, kTooLong, kEnd };
+  static constexpr std::size_t kLongLineStart = 32;
 
   // A line whose kept text grows beyond `limit` is first handed to `compact` (when given),
   // which may shorten it in place and returns the new length; a line still longer is not
-  // kept any further and comes back as kTooLong, so no line of any length fills the memory.
+  // kept any further and comes back as kTooLong, holding only its first kLongLineStart bytes,
+  // so no line of any length fills the memory.
   explicit LineReader(int fd, std::size_t limit = std::string::npos,
                       std::size_t (*compact)(char*, std::size_t) = nullptr);
 
@@ -68,6 +71,8 @@ class LineReader {
   Status Next(std::string* line);
   // Whether the line last read ended in "\n" (the last line of the input may not).
   bool Terminated() const { return terminated_; }
+  // The length in bytes of the line last read, kept or not, without its "\n" and a "\r" before it.
+  std::uint64_t Length() const { return length_; }
 
  private:
   bool Fill();
@@ -80,6 +85,7 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool terminated_ = false;
+  std::uint64_t length_ = 0;
 };
 
 // Output that `out` refused; the message is on the error stream already.

@@ -1,6 +1,5 @@
 // `gon65537-cli polygon`: every vertex of the regular P-gon from the whole period tree.
 #include <cstdint>
-#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -38,16 +37,12 @@ bool WriteTexts(std::int32_t prime, const PolygonTexts& texts, std::ostream& out
 }  // namespace
 
 int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err) {
-  try {
-    if (digits > 0) return WriteTexts(prime, ConstructPolygonTexts(prime, digits), out, err) ? kExitOk : kExitFailure;
-    // Written whole at the end (2.5 MB for 65537): a refused write is then seen with its reason.
-    std::ostringstream text;
-    WritePolygon(prime, text);
-    return WriteAll(out, text.view(), err) ? kExitOk : kExitFailure;
-  } catch (const std::bad_alloc&) {
-    err << "Out of memory\n";
-    return kExitFailure;
-  }
+  if (digits > 0) return WriteTexts(prime, ConstructPolygonTexts(prime, digits), out, err) ? kExitOk : kExitFailure;
+  // Written whole at the end (2.5 MB for 65537): a refused write is then seen with its reason.
+  std::ostringstream text;
+  text.exceptions(std::ios::badbit);  // a text that could not grow is no polygon: bad_alloc passes
+  WritePolygon(prime, text);
+  return WriteAll(out, text.view(), err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace gon::cli

@@ -1,5 +1,4 @@
 // `gon65537-cli run`: the evaluation that a press of the button does, printed line by line.
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "evaluator.hpp"
 #include "failures.hpp"
 #include "io.hpp"
+#include "line_scanner.hpp"
 #include "line_vectors.hpp"
 
 namespace gon::cli {
@@ -16,19 +16,20 @@ namespace {
 
 // Lines of a file read forward only: the evaluator asks for ascending positions, so only
 // the line asked for is kept, lines before it are skipped unstored, and nothing after the
-// last position asked for is ever read.
+// last position asked for is ever read. A line asked for that is longer than any script line
+// can be is refused once read through, not held.
 class StreamSource final : public LineSource {
  public:
-  explicit StreamSource(int fd) : reader_(fd) {}
+  explicit StreamSource(int fd) : reader_(fd, line_scanner::kMaxLineLength) {}
 
   std::string Line(int position) override {
     // Forward only; the evaluator never goes back.
     if (position < next_) ThrowListIndexOutOfBounds(position);
     std::string line;
     for (; next_ <= position; ++next_) {
-      if (reader_.Next(next_ == position ? &line : nullptr) == LineReader::Status::kEnd) {
-        ThrowListIndexOutOfBounds(position);
-      }
+      const LineReader::Status status = reader_.Next(next_ == position ? &line : nullptr);
+      if (status == LineReader::Status::kEnd) ThrowListIndexOutOfBounds(position);
+      if (status == LineReader::Status::kTooLong) line_scanner::ThrowLineTooLong(position, reader_.Length(), line);
     }
     return line;
   }
@@ -67,14 +68,10 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
   } catch (const ReadFailure& failure) {
     ReportReadFailure(err, name, failure.reason);
     return kExitUsage;
-  } catch (const Exception& failure) {
-    if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
-    err << DisplayedMessage(failure.Message()) << "\n";
-    return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    if (!WriteAll(out, sink.Text(), err)) return kExitFailure;
-    err << "Out of memory\n";
-    return kExitFailure;
+  } catch (...) {
+    // The lines appended before the failure; ExitStatusOf writes its message after them.
+    if (!WriteAll(out, sink.Text(), err)) throw OutputRefused{};
+    throw;
   }
   return WriteAll(out, sink.Text(), err) ? kExitOk : kExitFailure;
 }

@@ -112,6 +112,13 @@ class DepthFirstSum {
 MpfrNumber ExactCosine(std::int64_t k, std::int64_t p, mpfr_prec_t bits) {
   if (p < 3) throw std::invalid_argument("ExactCosine: p must be at least 3");
   MpfrNumber result(bits);
+  // An exact zero (4k = p or 3p modulo 4p) has no relative error for the loop below to bound:
+  // it would never settle. The other rational cosines, 1, -1 and +-1/2, round one way.
+  const std::int64_t r = k % p < 0 ? k % p + p : k % p;
+  if (p % 4 == 0 && (r == p / 4 || r == 3 * (p / 4))) {
+    mpfr_set_zero(result.get(), 1);
+    return result;
+  }
   // Ziv's loop: an approximation with a bounded error, more bits until it rounds one way.
   for (mpfr_prec_t w = bits + 32;; w += w / 2) {
     MpfrNumber c(w), s(w);

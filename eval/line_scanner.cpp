@@ -22,6 +22,21 @@ void ThrowScriptError(std::int64_t position, const std::string& what) {
   throw EScriptError("Line " + std::to_string(position) + ": " + what);
 }
 
+void ThrowLineTooLong(std::int64_t position, std::uint64_t length, std::string_view start) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string quoted;
+  for (const char c : start.substr(0, 32)) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F && c != '\\') {
+      quoted += c;
+    } else {
+      quoted += {'\\', 'x', kHex[code >> 4], kHex[code & 0xF]};
+    }
+  }
+  ThrowScriptError(position, std::to_string(length) + " characters, more than the " + std::to_string(kMaxLineLength) +
+                                 " that a script line may have (it begins '" + quoted + "')");
+}
+
 std::int32_t ConvertLongRun(std::string_view run) {
   const std::size_t first = run.find_first_not_of('0');
   const std::string_view significant = first == std::string_view::npos ? std::string_view() : run.substr(first);

@@ -12,8 +12,19 @@
 
 namespace gon::line_scanner {
 
+// The longest line that a reader of scripts keeps for the scanner. The longest line of any
+// chain we write has 802 characters (in the program's own script); a product line has at most
+// one term per node of the tree (65535 for 65537), each at most 15 characters (" - 16384*a65534"):
+// under 1 MiB for any vertex, and far more than a hand-edited script needs. A longer line is
+// refused (ThrowLineTooLong) rather than held, so no input can fill the memory with one line.
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
 // EScriptError("Line <position>: <what>").
 [[noreturn]] void ThrowScriptError(std::int64_t position, const std::string& what);
+// EScriptError for a line of `length` characters, more than kMaxLineLength: the message gives
+// its position and length and quotes no more than its first 32 bytes (`start`, the others
+// dropped), a byte outside printable ASCII as \xNN.
+[[noreturn]] void ThrowLineTooLong(std::int64_t position, std::uint64_t length, std::string_view start);
 // The rare digit runs: empty, longer than ten digits or above 2147483647 (EConvertError).
 [[gnu::noinline, gnu::cold]] std::int32_t ConvertLongRun(std::string_view run);
 [[noreturn, gnu::noinline, gnu::cold]] void ThrowNodeOutsideTable(std::int64_t position, std::int32_t k,

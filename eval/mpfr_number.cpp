@@ -1,7 +1,24 @@
 #include "mpfr_number.hpp"
 
+#include <cstdlib>
+#include <new>
+
 namespace gon {
 namespace {
+
+void* Allocate(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* Reallocate(void* old, std::size_t, std::size_t size) {
+  void* p = std::realloc(old, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void Free(void* p, std::size_t) { std::free(p); }
 
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 // value = significand x 2^(field - kFieldToScale); field 0 is read as 1.
@@ -13,6 +30,8 @@ Extended WithSign(bool negative, unsigned field, std::uint64_t significand) {
 }
 
 }  // namespace
+
+void ThrowBadAllocFromGmp() { mp_set_memory_functions(Allocate, Reallocate, Free); }
 
 void SetExtended(mpfr_ptr x, Extended v) {
   const unsigned field = v.ExponentField();

@@ -10,29 +10,41 @@
 
 namespace gon {
 
-// An MPFR number that clears itself. Copies keep the precision; a moved-from number is a
-// valid NaN of the smallest precision.
+// An MPFR number that clears itself. Copies keep the precision. A moved-from number is a NaN:
+// after a move assignment it keeps the storage it was given; after a move construction it
+// holds none (a move allocates nothing, so it cannot fail), which reading it and assigning or
+// destroying it respect, but writing through get() does not.
 class MpfrNumber {
  public:
   explicit MpfrNumber(mpfr_prec_t bits) { mpfr_init2(x_, bits); }
-  ~MpfrNumber() { mpfr_clear(x_); }
+  ~MpfrNumber() {
+    if (OwnsStorage()) mpfr_clear(x_);
+  }
   MpfrNumber(const MpfrNumber& other) {
     mpfr_init2(x_, mpfr_get_prec(other.x_));
     mpfr_set(x_, other.x_, MPFR_RNDN);
   }
   MpfrNumber& operator=(const MpfrNumber& other) {
     if (this != &other) {
-      mpfr_set_prec(x_, mpfr_get_prec(other.x_));
+      if (OwnsStorage()) {
+        mpfr_set_prec(x_, mpfr_get_prec(other.x_));
+      } else {
+        mpfr_init2(x_, mpfr_get_prec(other.x_));
+      }
       mpfr_set(x_, other.x_, MPFR_RNDN);
     }
     return *this;
   }
   MpfrNumber(MpfrNumber&& other) noexcept {
-    mpfr_init2(x_, MPFR_PREC_MIN);
+    // A NaN without storage: MPFR never looks at a NaN's significand.
+    mpfr_custom_init_set(x_, MPFR_NAN_KIND, 0, MPFR_PREC_MIN, nullptr);
     mpfr_swap(x_, other.x_);
   }
   MpfrNumber& operator=(MpfrNumber&& other) noexcept {
-    mpfr_swap(x_, other.x_);
+    if (this != &other) {
+      mpfr_swap(x_, other.x_);
+      mpfr_set_nan(other.x_);
+    }
     return *this;
   }
 
@@ -40,8 +52,16 @@ class MpfrNumber {
   mpfr_srcptr get() const { return x_; }
 
  private:
+  bool OwnsStorage() const { return mpfr_custom_get_significand(x_) != nullptr; }
+
   mpfr_t x_;
 };
+
+// From now on an allocation that GMP or MPFR cannot get throws std::bad_alloc, instead of their
+// default of printing "GNU MP: Cannot allocate memory" and aborting the process. (x86-64 and the
+// other targets keep unwind tables in the libraries, so the exception passes through their
+// frames; what they held is left behind, so the caller only reports and ends.)
+void ThrowBadAllocFromGmp();
 
 // MPFR's exponent range set to that of the extended format while the object lives (then put
 // back): largest (2 - 2^-63) 2^16383 = 0.1...1 x 2^16384, smallest denormal

@@ -9,6 +9,7 @@
 namespace gon {
 
 class ProductTables;
+struct Term;
 
 inline constexpr int kScriptLineCount = 6093;
 inline constexpr std::int32_t kVertex = 8192;
@@ -56,6 +57,10 @@ ConstructionChain BuildConstructionChain(const ProductTables& tables, std::int32
 std::vector<std::string> BuildCalculationScript(const ProductTables& tables, const ConstructionChain& chain);
 // The script of `vertex` of the regular `prime`-gon from the shared tables. Throws as TargetNode.
 std::vector<std::string> BuildCalculationScript(std::int32_t prime, std::int32_t vertex);
+
+// A product line: "prod = ", then " + c*aK" (or " - c*aK" for a negative c) for each term, in
+// order; any int32 coefficient other than INT32_MIN and any node number.
+std::string ProductLineText(const std::vector<Term>& terms);
 
 // The program's script, vertex 8192 of the 65537-gon: 6093 lines.
 std::vector<std::string> BuildCalculationScript();

@@ -44,8 +44,10 @@ constexpr std::int32_t NodeNumber(int level, std::int32_t index) { return (std::
 constexpr std::int32_t IndexOf(std::int32_t node) { return node - ((std::int32_t{1} << LevelOf(node)) - 1); }
 constexpr std::int32_t FirstChild(std::int32_t node) { return node + (std::int32_t{1} << LevelOf(node)); }
 constexpr std::int32_t SecondChild(std::int32_t node) { return node + (std::int32_t{2} << LevelOf(node)); }
-// For node >= 1.
+// Node 0 is the root: it has neither parent nor sibling, and for a node below 1 both throw
+// std::out_of_range (the formula would shift by -1).
 constexpr std::int32_t Parent(std::int32_t node) {
+  if (node < 1) throw std::out_of_range("node " + std::to_string(node) + " has no parent in the period tree");
   const int l = LevelOf(node);
   return IndexOf(node) < (std::int32_t{1} << (l - 1)) ? node - (std::int32_t{1} << (l - 1))
                                                       : node - (std::int32_t{1} << l);

@@ -8,6 +8,7 @@
 
 #include "chain_evaluator.hpp"
 #include "failures.hpp"
+#include "line_scanner.hpp"
 
 namespace gon::test {
 
@@ -17,7 +18,8 @@ struct ChainExpected {
 };
 
 // `script` is split as the companion reads a file: "\n" ends a line, a "\r" right before it is
-// not part of it, the last line needs no terminator.
+// not part of it, the last line needs no terminator; a line from the sixth on that is longer
+// than kMaxLineLength is refused.
 inline ChainExpected Chained(std::string_view script, int precision = 0, bool bits = false,
                              std::int32_t prime = 65537, char mark = '.') {
   class Lines : public gon::LineReader {
@@ -28,13 +30,19 @@ inline ChainExpected Chained(std::string_view script, int precision = 0, bool bi
       const std::size_t nl = rest_.find('\n');
       std::string_view l = rest_.substr(0, nl);
       if (nl != std::string_view::npos && !l.empty() && l.back() == '\r') l.remove_suffix(1);
-      line.assign(l);
       rest_.remove_prefix(nl == std::string_view::npos ? rest_.size() : nl + 1);
+      if (position_ >= 5 && l.size() > gon::line_scanner::kMaxLineLength) {
+        line.clear();
+        gon::line_scanner::ThrowLineTooLong(position_, l.size(), l.substr(0, 32));
+      }
+      ++position_;
+      line.assign(l);
       return true;
     }
 
    private:
     std::string_view rest_;
+    std::int64_t position_ = 0;
   } reader(script);
   class Sink : public gon::ChainSink {
    public:

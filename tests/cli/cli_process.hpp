@@ -94,6 +94,11 @@ struct Invocation {
     keepOut = false;
     return *this;
   }
+  // At most `bytes` of address space for the child (ulimit -v), libraries and stack included.
+  Invocation& AddressSpace(std::size_t bytes) {
+    addressSpace = bytes;
+    return *this;
+  }
 
   std::vector<std::string> args;
   Stream in = Stream::Fd(-1);  // -1: /dev/null
@@ -102,6 +107,7 @@ struct Invocation {
   std::vector<std::string> locale = {"LC_ALL=C"};  // replaces LC_*, LANG and LOCPATH of the environment
   bool unprivileged = false;                       // run as "nobody" when started as root
   bool keepOut = true;                             // false: only the size of the output is kept
+  std::size_t addressSpace = 0;                    // 0: no limit of its own
 };
 
 struct Outcome {
@@ -159,6 +165,10 @@ inline Outcome Start(const Invocation& run) {
     place(run.in.fd < 0 && run.in.kind == Stream::kFd ? Stream::Fd(nullFd) : run.in, -1, 0);
     place(run.out, outFd, 1);
     place(run.err, errFd, 2);
+    if (run.addressSpace != 0) {
+      const rlimit limit{run.addressSpace, run.addressSpace};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     if (run.unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
     }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "decimal_mark.hpp"
 #include "sanitizers.hpp"
 #include "evaluator.hpp"
+#include "line_scanner.hpp"
 #include "line_vectors.hpp"
 #include "failures.hpp"
 #include "number_text.hpp"
@@ -49,7 +51,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // What `run` must print for a script file, worked out in this process: the file split at
-// "\n" (a "\r" before it dropped), the evaluator run over the lines.
+// "\n" (a "\r" before it dropped), the evaluator run over the lines; a line it reads that is
+// longer than any script line can be is refused.
 struct Expected {
   std::string out;
   std::string lastErr;  // empty when the evaluation succeeds
@@ -66,7 +69,17 @@ Expected Evaluated(std::string_view bytes) {
     if (nl == std::string_view::npos) break;
     bytes.remove_prefix(nl + 1);
   }
-  gon::VectorLineSource source(std::move(lines));
+  class Source : public gon::VectorLineSource {
+   public:
+    using VectorLineSource::VectorLineSource;
+    std::string Line(int position) override {
+      std::string line = VectorLineSource::Line(position);
+      if (line.size() > gon::line_scanner::kMaxLineLength) {
+        gon::line_scanner::ThrowLineTooLong(position, line.size(), std::string_view(line).substr(0, 32));
+      }
+      return line;
+    }
+  } source(std::move(lines));
   class Sink : public gon::LineSink {
    public:
     void Clear() override { text.clear(); }
@@ -89,6 +102,13 @@ std::string ScriptWith(std::size_t position, const std::string& line) {
   std::vector<std::string> lines = Script();
   lines[position] = line;
   return Joined(lines);
+}
+
+constexpr std::size_t kLongest = gon::line_scanner::kMaxLineLength;
+
+// A product line padded with blanks before one more term, "+ 0*a0", to `length` characters.
+std::string WithBlanks(const std::string& productLine, std::size_t length) {
+  return productLine + std::string(length - productLine.size() - 6, ' ') + "+ 0*a0";
 }
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
@@ -121,9 +141,15 @@ const std::vector<OddFile>& OddFiles() {
         // "4*prod" after it, and the results do not change.
         {"NUL inside a root line", ScriptWith(6, root6.substr(0, 10) + '\0' + root6.substr(10)), 0},
         {"NUL between terms", ScriptWith(5, Script()[5] + '\0' + " - 1*a0"), 1},
-        {"4 MB of blanks between two terms", ScriptWith(5, Script()[5] + std::string(4 << 20, ' ') + "+ 0*a0"), 0},
-        {"4 MB line of letters", ScriptWith(5, "prod" + std::string(4 << 20, 'x')), 1},
-        {"4 MB digit run", ScriptWith(6, "a" + std::string(4 << 20, '1') + " 4*prod"), 1},
+        // Lines of the longest length a script line may have are read as any other; one
+        // character more and they are refused, unread.
+        {"blanks between two terms up to the longest line", ScriptWith(5, WithBlanks(Script()[5], kLongest)), 0},
+        {"blanks between two terms beyond the longest line", ScriptWith(5, WithBlanks(Script()[5], kLongest + 1)), 1},
+        {"the longest line of letters", ScriptWith(5, "prod" + std::string(kLongest - 4, 'x')), 1},
+        {"the longest digit run", ScriptWith(6, "a" + std::string(kLongest - 8, '1') + " 4*prod"), 1},
+        {"a digit run beyond the longest line", ScriptWith(6, "a" + std::string(kLongest, '1') + " 4*prod"), 1},
+        // The first five lines are not read, whatever their length.
+        {"a header line beyond the longest line", ScriptWith(1, std::string(kLongest + 1, 'x')), 0},
         {"10 million empty lines", std::string(10'000'000, '\n'), 0},
     };
   }();
@@ -175,6 +201,12 @@ TEST(CliHostile, OddScriptsGiveWhatTheyShould) {
   EXPECT_EQ(Evaluated(ScriptWith(5, Script()[5] + '\0' + " - 1*a0")).lastErr,
             "Line 5: unexpected character 0x00 between terms.");
   EXPECT_EQ(Evaluated(std::string(10'000'000, '\n')).out, "x-Koordinate P8192 = 0\n");
+  EXPECT_EQ(Evaluated(ScriptWith(6, "a" + std::string(kLongest, '1') + " 4*prod")).lastErr,
+            "Line 6: 1048584 characters, more than the 1048576 that a script line may have (it begins "
+            "'a1111111111111111111111111111111')");
+  EXPECT_TRUE(Evaluated(ScriptWith(5, std::string(kLongest + 1, '\t')))
+                  .lastErr.starts_with("Line 5: 1048577 characters, more than the 1048576 that a script line may "
+                                       "have (it begins '\\x09\\x09"));
 }
 
 // A script followed by millions of lines: `run` reads up to position 6087 and stops, so a
@@ -338,7 +370,8 @@ TEST(CliHostile, OutputsThatRefuseData) {
   std::string values;
   for (int i = 0; i < 50'000; ++i) values += "3FFF8000000000000000\n";
   WriteFile(dir.File("values"), values);
-  const std::vector<std::vector<std::string>> commands = {{"script"}, {"run"}, {"chain"}, {"polygon"}, {"format"}};
+  const std::vector<std::vector<std::string>> commands = {{"script"}, {"run"},       {"chain"},    {"polygon"},
+                                                          {"format"}, {"--help"},    {"--version"}};
   for (const auto& args : commands) {
     for (const char* where : {"closed", "full", "broken pipe"}) {
       SCOPED_TRACE(args[0] + " to " + where);
@@ -360,13 +393,166 @@ TEST(CliHostile, OutputsThatRefuseData) {
       if (fds[1] >= 0) ::close(fds[1]);
       ASSERT_FALSE(o.Signalled()) << Describe(o);
       EXPECT_TRUE(o.Exited(1)) << Describe(o);
-      EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
+      // The reason is the system's, never a vague "write error".
+      const std::string reason = std::string_view(where) == "closed" ? "Bad file descriptor"
+                                 : std::string_view(where) == "full" ? "No space left on device"
+                                                                      : "Broken pipe";
+      EXPECT_EQ(LastLine(o.err), "gon65537-cli: cannot write to standard output: " + reason);
     }
   }
   // With standard error closed as well there is nowhere to complain: still a failing status.
   const Outcome o = Start(Invocation({"script"}).Out(Stream::Closed()).Err(Stream::Closed()));
   EXPECT_FALSE(o.Signalled()) << Describe(o);
   EXPECT_FALSE(o.Exited(0));
+}
+
+// A stream of `head`, then `prefix`, `fill` bytes of `c`, `suffix` and `tail`, written into a
+// pipe in 64 KiB blocks as the reader takes it (nothing of that size is ever held); the
+// writer stops when the reader goes away. Closes the write end when done.
+void Feed(int fd, const std::string& head, const std::string& prefix, std::size_t fill, char c,
+          const std::string& suffix, const std::string& tail) {
+  const auto put = [fd](const char* data, std::size_t n) {
+    while (n > 0) {
+      const ssize_t k = ::write(fd, data, n);
+      if (k <= 0) return false;
+      data += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  };
+  const std::string block(1 << 16, c);
+  bool open = put(head.data(), head.size()) && put(prefix.data(), prefix.size());
+  for (std::size_t left = fill; open && left > 0; left -= std::min(left, block.size())) {
+    open = put(block.data(), std::min(left, block.size()));
+  }
+  if (open) open = put(suffix.data(), suffix.size()) && put(tail.data(), tail.size());
+  ::close(fd);
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A line of 1 GiB, streamed: where the evaluators read it, it is refused once read through,
+// with its position and length and a short excerpt; where they skip it, the script after it
+// is evaluated as usual. Either way in a 64 MiB address space (the companion's libraries
+// included), and in at most twice the time this process takes to read the same stream.
+TEST(CliHostile, OneGigabyteLineStreamsThroughInBoundedMemoryAndTime) {
+  ::signal(SIGPIPE, SIG_IGN);
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const std::string five = "h\nh\nh\nh\nh\n";
+  const std::string script = Joined(Script());
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string head, prefix;
+    char fill;
+    std::string suffix, tail;
+    int status;  // 1: the line is refused
+  } cases[] = {
+      {"run: letters the scanner would skip", {"run", "-"}, five, "x", 'x', "\n", script, 1},
+      {"chain: a digit run", {"chain", "--prime", "17", "-"}, five, "a", '1', " 4*prod\n", "", 1},
+      {"chain --digits: a digit run", {"chain", "--prime", "17", "--digits", "20", "-"}, five, "a", '1', " 4*prod\n",
+       "", 1},
+      {"run: a header line", {"run", "-"}, "", "(", '*', "\n", script.substr(script.find('\n') + 1), 0},
+      {"chain: a header line", {"chain", "-"}, "", "(", '*', "\n", script.substr(script.find('\n') + 1), 0},
+  };
+
+  // The yardstick: the same stream read here in 64 KiB blocks; the best of two.
+  double reading = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer(Feed, fds[1], five, "x", kGiB, 'x', "\n", script);
+    std::vector<char> buffer(1 << 16);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+    writer.join();
+    ::close(fds[0]);
+    reading = std::min(reading, Seconds(std::chrono::steady_clock::now() - start));
+    ASSERT_GT(total, kGiB);
+  }
+
+  const std::string expectedRun = Evaluated(script).out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double took = 1e9;  // the better of two runs: the machine may be busy with other work
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      // The companion must not inherit the write end: its input would never end.
+      int fds[2];
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+      Invocation run(c.args);
+      run.In(Stream::Fd(fds[0]));
+#if !GON_TEST_SANITIZED
+      run.AddressSpace(std::size_t{64} << 20);
+#endif
+      const auto start = std::chrono::steady_clock::now();
+      std::thread writer(Feed, fds[1], c.head, c.prefix, kGiB, c.fill, c.suffix, c.tail);
+      const Outcome o = Start(run);
+      ::close(fds[0]);  // a writer still blocked now fails
+      writer.join();
+      took = std::min(took, Seconds(std::chrono::steady_clock::now() - start));
+      EXPECT_TRUE(o.Exited(c.status)) << Describe(o);
+      if (c.status == 0) {
+        EXPECT_TRUE(o.out == (c.args[0] == "run" ? expectedRun : Chained(script).out)) << "output differs";
+        EXPECT_EQ(o.err, "");
+      } else {
+        const std::size_t length = c.prefix.size() + kGiB + c.suffix.size() - 1;
+        EXPECT_EQ(o.err, "Line 5: " + std::to_string(length) +
+                             " characters, more than the 1048576 that a script line may have (it begins '" +
+                             (c.prefix + std::string(32, c.fill)).substr(0, 32) + "')\n");
+      }
+    }
+    std::printf("%s: %.2f s, reading the stream alone %.2f s\n", c.name, took, reading);
+#if !GON_TEST_SANITIZED
+    EXPECT_LT(took, 2 * reading + 0.2) << "reading the stream alone took " << reading << " s";
+#endif
+  }
+}
+
+// Out of memory, wherever it happens (in GMP and MPFR too): the message "Out of memory" as the
+// last line and status 1, never an abort. Each command runs in an address space a little larger
+// than the companion needs to start, far less than the command needs (at 65536 bits where it
+// takes a precision).
+TEST(CliHostile, OutOfMemoryIsAFailureNotAnAbort) {
+#if GON_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#else
+  // The least address space, in steps of 64 KiB, in which `--version` runs.
+  std::size_t low = 1 << 20, high = std::size_t{256} << 20;
+  ASSERT_TRUE(Start(Invocation({"--version"}).AddressSpace(high)).Exited(0));
+  while (high - low > (64 << 10)) {
+    const std::size_t mid = (low + high) / 2;
+    (Start(Invocation({"--version"}).AddressSpace(mid)).Exited(0) ? high : low) = mid;
+  }
+  const std::size_t startUp = high;
+  constexpr std::size_t kMiB = 1 << 20;
+  const struct {
+    std::vector<std::string> args;
+    std::size_t more;  // above the start-up
+  } cases[] = {
+      {{"script"}, kMiB},
+      {{"script", "--syntax", "gp"}, kMiB},
+      {{"run"}, kMiB},
+      {{"chain", "--precision", "65536"}, 4 * kMiB},
+      {{"chain", "--digits", "10000"}, 4 * kMiB},
+      {{"polygon"}, 2 * kMiB},
+      {{"polygon", "--digits", "1000"}, 4 * kMiB},
+      {{"check", "--precision", "65536"}, 4 * kMiB},
+      {{"check", "--precision", "65536", "--json"}, 4 * kMiB},
+      {{"picture", "polygon", "--precision", "65536"}, 4 * kMiB},
+      {{"picture", "tree", "--precision", "65536"}, kMiB},
+      {{"picture", "error", "--precision", "65536"}, 4 * kMiB},
+      {{"report", "--precision", "65536"}, 4 * kMiB},
+      {{"construct"}, 4 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const Outcome o = Start(Invocation(c.args).AddressSpace(startUp + c.more));
+    EXPECT_FALSE(o.Signalled()) << Describe(o);
+    EXPECT_TRUE(o.Exited(1)) << Describe(o);
+    EXPECT_EQ(LastLine(o.err), "Out of memory");
+  }
+#endif
 }
 
 // A locale that does not exist: the mark falls back to ".", and all else works as usual.

@@ -78,6 +78,26 @@ TEST(ExactCosine, IsMpfrsCosineOfAFarMorePreciseAngleRounded) {
   EXPECT_STREQ(text, "0.70711525513316585462");  // as PARI/GP prints cos(2*Pi*8192/65537)
 }
 
+// The rational cosines come out exactly, the zeros (which no error bound relative to the value
+// can settle) as +0.
+TEST(ExactCosine, RationalValuesAreExact) {
+  const struct {
+    std::int64_t k, p;
+    double value;
+  } cases[] = {{1, 4, 0},   {3, 4, 0},   {-1, 4, 0},  {5, 20, 0},     {7, 4, 0},     {0, 5, 1},  {2, 4, -1},
+               {-6, 4, -1}, {1, 6, 0.5}, {5, 6, 0.5}, {1, 3, -0.5},   {2, 3, -0.5},  {12, 36, -0.5},
+               {std::int64_t{1} << 60, std::int64_t{1} << 62, 0}};
+  for (const auto& c : cases) {
+    for (const mpfr_prec_t bits : {mpfr_prec_t{53}, mpfr_prec_t{1000}}) {
+      SCOPED_TRACE(std::to_string(c.k) + " of " + std::to_string(c.p) + " at " + std::to_string(bits));
+      const MpfrNumber exact = ExactCosine(c.k, c.p, bits);
+      EXPECT_EQ(mpfr_cmp_d(exact.get(), c.value), 0) << mpfr_get_d(exact.get(), MPFR_RNDN);
+      EXPECT_EQ(mpfr_signbit(exact.get()) != 0, c.value < 0);  // a zero is +0
+      EXPECT_EQ(mpfr_get_prec(exact.get()), bits);
+    }
+  }
+}
+
 TEST(ExactPeriods, EveryPeriodOfSmallPrimesIsWithinTheClaimedError) {
   for (const auto& [p, g] : {std::pair{3, 2}, {5, 3}, {17, 3}, {257, 3}}) {
     const std::vector<std::int32_t> powers = Powers(p, g);

@@ -220,6 +220,20 @@ TEST(CalculationScript, FirstBlockOfEachLevel) {
   }
 }
 
+// Product lines of any int32 terms, the widest included: no digit lost and nothing written
+// beyond the text.
+TEST(CalculationScript, ProductLineOfAnyTerms) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(ProductLineText({}), "prod = ");
+  EXPECT_EQ(ProductLineText({{0, -16384}}), "prod =  - 16384*a0");
+  EXPECT_EQ(ProductLineText({{kMax, kMax}, {kMax, -kMax}, {7, 1}}),
+            "prod =  + 2147483647*a2147483647 - 2147483647*a2147483647 + 1*a7");
+  std::vector<Term> many(1000, Term{kMax, -kMax});
+  const std::string line = ProductLineText(many);
+  EXPECT_EQ(line.size(), 7 + 1000 * std::string(" - 2147483647*a2147483647").size());
+  EXPECT_TRUE(line.ends_with(" - 2147483647*a2147483647"));
+}
+
 TEST(CalculationScript, TargetNodeFromVertex) {
   EXPECT_EQ(TargetNode(), 63487);
   EXPECT_EQ(TargetNode(65537 - 8192), 63487);  // -x shares the period of x

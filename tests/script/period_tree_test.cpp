@@ -43,6 +43,15 @@ TEST(PeriodTree, KnownNodes) {
   }
 }
 
+// The root has no parent and no sibling; neither has a negative number.
+TEST(PeriodTree, RootHasNoParentOrSibling) {
+  for (const std::int32_t node : {0, -1, -65535}) {
+    SCOPED_TRACE(node);
+    EXPECT_THROW(Parent(node), std::out_of_range);
+    EXPECT_THROW(Sibling(node), std::out_of_range);
+  }
+}
+
 // Every node of the tree: numbering round trip, the children's parent, siblings, and the
 // parent formula worked out independently.
 TEST(PeriodTree, WholeTreeIsConsistent) {

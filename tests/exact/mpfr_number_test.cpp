@@ -1,0 +1,69 @@
+// The owning MPFR number: what a move leaves behind, and allocation failures that throw.
+#include "mpfr_number.hpp"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace gon {
+namespace {
+
+MpfrNumber Number(double value, mpfr_prec_t bits) {
+  MpfrNumber x(bits);
+  mpfr_set_d(x.get(), value, MPFR_RNDN);
+  return x;
+}
+
+// Moved from, by construction or by assignment: a NaN, which can be read, copied, assigned to
+// and destroyed; the value moved keeps its precision.
+TEST(MpfrNumber, MovedFromIsANaN) {
+  MpfrNumber a = Number(2.5, 100);
+  MpfrNumber b(std::move(a));
+  EXPECT_TRUE(mpfr_nan_p(a.get()));  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+  EXPECT_EQ(mpfr_cmp_d(b.get(), 2.5), 0);
+  EXPECT_EQ(mpfr_get_prec(b.get()), 100);
+
+  MpfrNumber c = Number(-7, 300);
+  c = std::move(b);
+  EXPECT_TRUE(mpfr_nan_p(b.get()));  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(mpfr_cmp_d(c.get(), 2.5), 0);
+  EXPECT_EQ(mpfr_get_prec(c.get()), 100);
+
+  // A moved-from number takes a value again, by copy or by move, and copies as a NaN.
+  const MpfrNumber nan(a);  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(mpfr_nan_p(nan.get()));
+  a = c;
+  EXPECT_EQ(mpfr_cmp_d(a.get(), 2.5), 0);
+  EXPECT_EQ(mpfr_get_prec(a.get()), 100);
+  MpfrNumber d(std::move(c));
+  c = std::move(d);
+  EXPECT_EQ(mpfr_cmp_d(c.get(), 2.5), 0);
+  EXPECT_TRUE(mpfr_nan_p(d.get()));  // NOLINT(bugprone-use-after-move)
+
+  MpfrNumber& self = c;
+  c = std::move(self);
+  EXPECT_EQ(mpfr_cmp_d(c.get(), 2.5), 0);
+
+  // Moves inside a container that grows.
+  std::vector<MpfrNumber> many;
+  for (int i = 0; i < 100; ++i) many.push_back(Number(i, 64 + i));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(mpfr_cmp_si(many[static_cast<std::size_t>(i)].get(), i), 0);
+}
+
+// An allocation that cannot be had throws std::bad_alloc through MPFR and GMP, instead of
+// their message and abort, and the numbers made before stay usable.
+TEST(MpfrNumber, AllocationFailureThrows) {
+  ThrowBadAllocFromGmp();
+  const MpfrNumber before = Number(1.5, 200);
+  EXPECT_THROW(MpfrNumber(mpfr_prec_t{1} << 50), std::bad_alloc);  // 128 TiB of limbs
+  MpfrNumber grown = Number(3, 64);
+  EXPECT_THROW(mpfr_set_prec(grown.get(), mpfr_prec_t{1} << 50), std::bad_alloc);
+  MpfrNumber sum(200);
+  mpfr_add(sum.get(), before.get(), before.get(), MPFR_RNDN);
+  EXPECT_EQ(mpfr_cmp_d(sum.get(), 3), 0);
+}
+
+}  // namespace
+}  // namespace gon
