@@ -16,10 +16,16 @@ inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malforme
 
 inline constexpr std::int32_t kOwnPrime = 65537;
 
-// A chain of the construction: vertex K of the regular P-gon; the program's own by default.
+// `prime` of an N-gon that is no Fermat prime: the chain evaluator's table of such chains
+// (gon::kAnySides).
+inline constexpr std::int32_t kAnySidesPrime = 0;
+
+// A chain of the construction: vertex K of the regular P-gon, or of the N-gon; the program's own
+// by default.
 struct Construction {
-  std::int32_t prime = kOwnPrime;
+  std::int32_t prime = kOwnPrime;  // kAnySidesPrime for the N-gon of `sides`
   std::int32_t vertex = kVertex;
+  std::uint64_t sides = 0;  // else a constructible N that is no Fermat prime
 };
 
 // The script of a construction's chain, one string per line; the program's script for its own.

@@ -4,6 +4,7 @@
 // option or argument at fault and what would be allowed, in the same words for every command.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "constructible.hpp"
 #include "decimal_mark.hpp"
 #include "exit_status.hpp"
 #ifdef GON_WITH_MPFR
@@ -48,6 +50,7 @@ struct Arguments {
   std::string digits;
   std::string precision;
   std::string prime;
+  std::string sides;
   std::string vertex;
   bool json = false;
   std::string kind;
@@ -64,24 +67,25 @@ struct CommandHelp {
 };
 
 constexpr CommandHelp kCommands[] = {
-    {"script", "script [--prime P] [--vertex K] [--syntax S] [--digits D]",
+    {"script", "script [--prime P | --sides N] [--vertex K] [--syntax S] [--digits D]",
      "print the 6093 lines of the calculation script, or the chain of\n"
-     "           vertex K of the regular P-gon; with --syntax gp or python, the\n"
-     "           same chain as a program for PARI/GP or Python 3 with mpmath that\n"
-     "           prints x and the system's own cosine to D digits (default 50)",
+     "           vertex K of the regular P-gon or N-gon; with --syntax gp or\n"
+     "           python, the same chain as a program for PARI/GP or Python 3 with\n"
+     "           mpmath that prints x and the system's own cosine to D digits\n"
+     "           (default 50)",
      "gon65537-cli script --prime 257 --vertex 3 --syntax gp --digits 100 | gp -q"},
     {"run", "run [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the built-in script, or FILE (\"-\" for standard input), as\n"
      "           the window's button does, and print the result lines",
      "gon65537-cli run --bits"},
 #ifdef GON_WITH_MPFR
-    {"chain", "chain [--prime P] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] [FILE|-]",
+    {"chain", "chain [--prime P | --sides N] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the program's chain, the chain of vertex K of the regular\n"
-     "           P-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
+     "           P-gon or N-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
      "           in the 80-bit arithmetic, with MPFR at BITS bits, or to D proven\n"
      "           digits at a precision the program chooses",
      "gon65537-cli chain --prime 65537 --vertex 1785 --digits 50"},
-    {"polygon", "polygon [--prime P] [--digits D]",
+    {"polygon", "polygon [--prime P | --sides N] [--digits D]",
      "construct every period of the tree and print the coordinates of\n"
      "           every vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly\n"
      "           rounded doubles, or to D proven digits",
@@ -92,24 +96,24 @@ constexpr CommandHelp kCommands[] = {
      "           per line, and print the text of each",
      "echo C0018181D1AD6EB77708 | gon65537-cli format"},
 #ifdef GON_WITH_MPFR
-    {"check", "check [--prime P] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
+    {"check", "check [--prime P | --sides N] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
      "how exact the chain of vertex K of the P-gon is: cos(2*pi*K/P) to 40\n"
      "           digits (to as many as x at BITS has, when more), x of the 80-bit\n"
      "           chain to 21 digits (and of MPFR at BITS, to max(21, floor(BITS x\n"
      "           log10 2)) digits) with its errors and correct digits, the step\n"
      "           furthest from its exact period, the times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
-    {"picture", "picture polygon|tree|error [--prime P] [--vertex K] [--precision BITS]",
+    {"picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS]",
      "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
      "           period tree with the periods it computes, or the error of every\n"
      "           step",
      "gon65537-cli picture tree --prime 257 --vertex 3 > tree.svg"},
-    {"report", "report [--prime P] [--vertex K] [--precision BITS]",
+    {"report", "report [--prime P | --sides N] [--vertex K] [--precision BITS]",
      "one self-contained HTML page: how exact the chain is, the three\n"
      "           pictures and the chain itself",
      "gon65537-cli report --precision 128 > report.html"},
 #endif
-    {"construct", "construct [--prime P] [--vertex K|all] [--format F] [--summary] [--output FILE]",
+    {"construct", "construct [--prime P | --sides N] [--vertex K|all] [--format F] [--summary] [--output FILE]",
      "the ruler-and-compass construction of vertex K (or of every vertex):\n"
      "           one Carlyle circle per quadratic step, from O = (0, 0) and\n"
      "           E = (1, 0); as a protocol of steps (the default), a eukleides\n"
@@ -129,6 +133,9 @@ constexpr std::string_view kOptionsHelp =
     "Options:\n"
     "  --prime P         the regular P-gon, P one of 3, 5, 17, 257, 65537\n"
     "                    (default 65537)\n"
+    "  --sides N         the regular N-gon, N from 3 to 4294967295 a power of two\n"
+    "                    times distinct Fermat primes (script, chain; the other\n"
+    "                    commands take N a Fermat prime); not with --prime\n"
     "  --vertex K        vertex K of the P-gon, 1 to P - 1 (default: the program's\n"
     "                    vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
@@ -312,14 +319,80 @@ std::int32_t PrimeOf(const CLI::Option* option, const std::string& text, const C
   return static_cast<std::int32_t>(*prime);
 }
 
-// The chain of --prime and --vertex: the program's own without either, vertex 1 with --prime
-// alone, the 65537-gon with --vertex alone.
+const std::string kSidesValues = "a constructible number of sides from 3 to " + std::to_string(gon::kMaxChainSides) +
+                                 ", a power of two times distinct Fermat primes (3, 5, 17, 257, 65537)";
+
+// N of --sides: constructible, 3 to kMaxChainSides. Any other number is refused with the reason
+// and the nearest constructible N on either side.
+std::uint64_t SidesOf(const CLI::Option& option, const std::string& text, const CLI::App& command) {
+  Required(option, text, kSidesValues, command);
+  if (text.find_first_not_of("0123456789") != std::string::npos) Invalid(option, text, kSidesValues, command);
+  const std::string start = "invalid value '" + text + "' for --sides: ";
+  const std::optional<std::int64_t> n = IntegerIn(text, 0, static_cast<std::int64_t>(gon::kMaxChainSides));
+  if (!n) {
+    throw UsageFailure{start + "more than " + std::to_string(gon::kMaxChainSides) +
+                           ", the most sides whose chains the program builds; the nearest constructible N below is " +
+                           std::to_string(gon::kMaxChainSides),
+                       &command};
+  }
+  const auto sides = static_cast<std::uint64_t>(*n);
+  if (const std::optional<std::string> why = gon::WhyNotConstructible(sides)) {
+    const std::optional<std::uint64_t> below = gon::ConstructibleBelow(sides);
+    const std::string above = std::to_string(gon::ConstructibleAbove(sides));
+    throw UsageFailure{start + *why + "; the nearest constructible N " +
+                           (below ? "are " + std::to_string(*below) + " below and " + above + " above"
+                                  : "above is " + above),
+                       &command};
+  }
+  return sides;
+}
+
+// A command that builds only the chains of Fermat primes, given --sides N with another N.
+[[noreturn]] void SidesNotYet(std::uint64_t sides, const CLI::App& command) {
+  throw UsageFailure{"'" + command.get_name() + "' does not build the " + std::to_string(sides) +
+                         "-gon yet: with --sides it takes a Fermat prime N (3, 5, 17, 257, 65537); 'script' and "
+                         "'chain' take every constructible N",
+                     &command};
+}
+
+// --prime P, or --sides N as its N-gon (a Fermat prime N as --prime N).
+void PolygonOf(const CLI::Option* primeOption, const CLI::Option* sidesOption, const Arguments& args,
+               const CLI::App& command, Construction& c) {
+  if (sidesOption == nullptr || sidesOption->count() == 0) {
+    c.prime = PrimeOf(primeOption, args.prime, command);
+    return;
+  }
+  if (primeOption->count() != 0) {
+    throw UsageFailure{"--prime and --sides do not go together: --prime P is --sides P", &command};
+  }
+  const std::uint64_t sides = SidesOf(*sidesOption, args.sides, command);
+  if (sides <= 65537 && gon::IsFermatPrime(static_cast<std::int32_t>(sides))) {
+    c.prime = static_cast<std::int32_t>(sides);
+  } else {
+    c.prime = kAnySidesPrime;
+    c.sides = sides;
+  }
+}
+
+// The chain of --prime or --sides and --vertex: the program's own without any, vertex 1 with
+// --prime or --sides alone, the 65537-gon with --vertex alone.
 Construction ConstructionOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const Arguments& args,
-                            const CLI::App& command) {
+                            const CLI::App& command, const CLI::Option* sidesOption = nullptr) {
   Construction c;
-  c.prime = PrimeOf(primeOption, args.prime, command);
+  PolygonOf(primeOption, sidesOption, args, command, c);
+  const bool polygonGiven = primeOption->count() != 0 || (sidesOption != nullptr && sidesOption->count() != 0);
   if (vertexOption->count() == 0) {
-    if (primeOption->count() != 0) c.vertex = 1;
+    if (polygonGiven) c.vertex = 1;
+    return c;
+  }
+  if (c.sides != 0) {
+    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation.
+    const std::int64_t last = static_cast<std::int64_t>(std::min<std::uint64_t>(c.sides - 1, 2147483647u));
+    const std::string allowed = "an integer from 1 to " + std::to_string(last) + " for N = " + std::to_string(c.sides);
+    Required(*vertexOption, args.vertex, allowed, command);
+    const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, last);
+    if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
+    c.vertex = static_cast<std::int32_t>(*vertex);
     return c;
   }
   const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(c.prime - 1) + " for P = " +
@@ -336,11 +409,14 @@ constexpr std::string_view kFormatValues = "protocol, euk, ggb or svg";
 // As ConstructionOf, and "all" for every vertex.
 ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::Option* vertexOption,
                                     const CLI::Option* formatOption, const CLI::Option* outputOption,
-                                    const Arguments& args, const CLI::App& command) {
+                                    const Arguments& args, const CLI::App& command, const CLI::Option* sidesOption) {
   ConstructRequest request;
-  request.prime = PrimeOf(primeOption, args.prime, command);
+  Construction polygon;
+  PolygonOf(primeOption, sidesOption, args, command, polygon);
+  if (polygon.sides != 0) SidesNotYet(polygon.sides, command);
+  request.prime = polygon.prime;
   if (vertexOption->count() == 0) {
-    request.vertex = primeOption->count() != 0 ? 1 : gon::kVertex;
+    request.vertex = primeOption->count() != 0 || sidesOption->count() != 0 ? 1 : gon::kVertex;
   } else {
     const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(request.prime - 1) + " for P = " +
                                 std::to_string(request.prime) + ", or all";
@@ -419,6 +495,10 @@ CLI::Option* AddPrime(CLI::App& command, Arguments& args) {
   return command.add_option("--prime", args.prime)->type_name("P")->expected(0, 1);
 }
 
+CLI::Option* AddSides(CLI::App& command, Arguments& args) {
+  return command.add_option("--sides", args.sides)->type_name("N")->expected(0, 1);
+}
+
 CLI::Option* AddVertex(CLI::App& command, Arguments& args) {
   return command.add_option("--vertex", args.vertex)->type_name("K")->expected(0, 1);
 }
@@ -465,6 +545,7 @@ int Commands(int argc, char** argv) {
 
   CLI::App* script = AddCommand(app, "script", args);
   const CLI::Option* scriptPrime = AddPrime(*script, args);
+  const CLI::Option* scriptSides = AddSides(*script, args);
   const CLI::Option* scriptVertex = AddVertex(*script, args);
   const CLI::Option* syntax = script->add_option("--syntax", args.syntax)->type_name("S")->expected(0, 1);
   const CLI::Option* digits = script->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
@@ -477,6 +558,7 @@ int Commands(int argc, char** argv) {
 #ifdef GON_WITH_MPFR
   CLI::App* chain = AddCommand(app, "chain", args);
   const CLI::Option* chainPrime = AddPrime(*chain, args);
+  const CLI::Option* chainSides = AddSides(*chain, args);
   const CLI::Option* chainVertex = AddVertex(*chain, args);
   const CLI::Option* precision = chain->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
   const CLI::Option* chainDigits = chain->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
@@ -486,10 +568,12 @@ int Commands(int argc, char** argv) {
 
   CLI::App* polygon = AddCommand(app, "polygon", args);
   const CLI::Option* polygonPrime = AddPrime(*polygon, args);
+  const CLI::Option* polygonSides = AddSides(*polygon, args);
   const CLI::Option* polygonDigits = polygon->add_option("--digits", args.digits)->type_name("D")->expected(0, 1);
 
   CLI::App* picture = AddCommand(app, "picture", args);
   const CLI::Option* picturePrime = AddPrime(*picture, args);
+  const CLI::Option* pictureSides = AddSides(*picture, args);
   const CLI::Option* pictureVertex = AddVertex(*picture, args);
   const CLI::Option* picturePrecision =
       picture->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
@@ -497,6 +581,7 @@ int Commands(int argc, char** argv) {
 
   CLI::App* report = AddCommand(app, "report", args);
   const CLI::Option* reportPrime = AddPrime(*report, args);
+  const CLI::Option* reportSides = AddSides(*report, args);
   const CLI::Option* reportVertex = AddVertex(*report, args);
   const CLI::Option* reportPrecision =
       report->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
@@ -508,6 +593,7 @@ int Commands(int argc, char** argv) {
 
   CLI::App* construct = AddCommand(app, "construct", args);
   const CLI::Option* constructPrime = AddPrime(*construct, args);
+  const CLI::Option* constructSides = AddSides(*construct, args);
   const CLI::Option* constructVertex = AddVertex(*construct, args);
   const CLI::Option* constructFormat =
       construct->add_option("--format", args.format)->type_name("F")->expected(0, 1);
@@ -518,6 +604,7 @@ int Commands(int argc, char** argv) {
 #ifdef GON_WITH_MPFR
   CLI::App* check = AddCommand(app, "check", args);
   const CLI::Option* checkPrime = AddPrime(*check, args);
+  const CLI::Option* checkSides = AddSides(*check, args);
   const CLI::Option* checkVertex = AddVertex(*check, args);
   const CLI::Option* checkPrecision =
       check->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
@@ -561,7 +648,7 @@ int Commands(int argc, char** argv) {
     CheckLeftovers(command);
 
     if (command.get_name() == "script") {
-      return ScriptCommand(ConstructionOf(scriptPrime, scriptVertex, args, *script), ScriptSyntaxOf(syntax, args.syntax, *script), ExportDigitsOf(digits, args.digits, *script),
+      return ScriptCommand(ConstructionOf(scriptPrime, scriptVertex, args, *script, scriptSides), ScriptSyntaxOf(syntax, args.syntax, *script), ExportDigitsOf(digits, args.digits, *script),
                            std::cout, std::cerr);
     }
     if (command.get_name() == "run") {
@@ -570,14 +657,14 @@ int Commands(int argc, char** argv) {
     }
     if (command.get_name() == "construct") {
       return ConstructCommand(ConstructRequestOf(constructPrime, constructVertex, constructFormat, constructOutput,
-                                                 args, *construct),
+                                                 args, *construct, constructSides),
                               std::cout, std::cerr);
     }
 #ifdef GON_WITH_MPFR
     if (command.get_name() == "chain") {
       ChainRequest request;
       request.file = args.file;
-      request.construction = ConstructionOf(chainPrime, chainVertex, args, *chain);
+      request.construction = ConstructionOf(chainPrime, chainVertex, args, *chain, chainSides);
       if (!request.file.empty() && chainVertex->count() != 0) {
         throw UsageFailure{"--vertex is for the built-in chains; the chain in FILE names its vertex in its line "
                            "\"xK = aT/2\"",
@@ -600,12 +687,16 @@ int Commands(int argc, char** argv) {
       return ChainCommand(request, std::cout, std::cerr);
     }
     if (command.get_name() == "polygon") {
-      return PolygonCommand(PrimeOf(polygonPrime, args.prime, *polygon),
+      Construction which;
+      PolygonOf(polygonPrime, polygonSides, args, *polygon, which);
+      if (which.sides != 0) SidesNotYet(which.sides, *polygon);
+      return PolygonCommand(which.prime,
                             DigitsOf(polygonDigits, args.digits, gon::kMaxPolygonDigits, *polygon), std::cout, std::cerr);
     }
     if (command.get_name() == "check") {
       CheckOptions options;
-      options.construction = ConstructionOf(checkPrime, checkVertex, args, *check);
+      options.construction = ConstructionOf(checkPrime, checkVertex, args, *check, checkSides);
+      if (options.construction.sides != 0) SidesNotYet(options.construction.sides, *check);
       options.bits = PrecisionOf(checkPrecision, args.precision, *check);
       options.json = args.json;
       SetDecimalMark(checkMark, args, *check);
@@ -616,7 +707,9 @@ int Commands(int argc, char** argv) {
       const bool isPicture = command.get_name() == "picture";
       CLI::App& which = isPicture ? *picture : *report;
       const Construction construction = ConstructionOf(isPicture ? picturePrime : reportPrime,
-                                                       isPicture ? pictureVertex : reportVertex, args, which);
+                                                       isPicture ? pictureVertex : reportVertex, args, which,
+                                                       isPicture ? pictureSides : reportSides);
+      if (construction.sides != 0) SidesNotYet(construction.sides, which);
       PictureRequest request;
       request.prime = construction.prime;
       request.vertex = construction.vertex;

@@ -5,10 +5,12 @@
 #include "calculation_script.hpp"
 #include "commands.hpp"
 #include "io.hpp"
+#include "sides_script.hpp"
 
 namespace gon::cli {
 
 std::vector<std::string> ChainScript(const Construction& construction) {
+  if (construction.sides != 0) return BuildSidesScript(construction.sides, static_cast<std::uint64_t>(construction.vertex));
   if (construction.prime == kOwnPrime && construction.vertex == kVertex) return BuildCalculationScript();
   return BuildCalculationScript(construction.prime, construction.vertex);
 }

@@ -267,9 +267,9 @@ TEST(CliChainDigits, FromAFileOrStandardInput) {
 }
 
 TEST(CliDigits, UsageErrorsNameTheOptionAndTheAllowed) {
-  const std::string chain = "usage: gon65537-cli chain [--prime P] [--vertex K] [--precision BITS | --digits D] "
+  const std::string chain = "usage: gon65537-cli chain [--prime P | --sides N] [--vertex K] [--precision BITS | --digits D] "
                             "[--bits] [--decimal-mark C] [FILE|-]";
-  const std::string polygon = "usage: gon65537-cli polygon [--prime P] [--digits D]";
+  const std::string polygon = "usage: gon65537-cli polygon [--prime P | --sides N] [--digits D]";
   const struct {
     std::vector<std::string> args;
     std::string message;

@@ -17,12 +17,12 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string mark = "C is one ASCII character other than a digit, '+', '-', 'E' or a control character";
   const std::string commands = "the commands are script, run, chain, polygon, format, check, picture, report, construct";
   // The synopsis lines: of all commands (the first is that of script) or of one.
-  const std::string script = "usage: gon65537-cli script [--prime P] [--vertex K] [--syntax S] [--digits D]";
+  const std::string script = "usage: gon65537-cli script [--prime P | --sides N] [--vertex K] [--syntax S] [--digits D]";
   const std::string run = "usage: gon65537-cli run [--bits] [--decimal-mark C] [FILE|-]";
   const std::string chain =
-      "usage: gon65537-cli chain [--prime P] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] "
+      "usage: gon65537-cli chain [--prime P | --sides N] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] "
       "[FILE|-]";
-  const std::string polygon = "usage: gon65537-cli polygon [--prime P] [--digits D]";
+  const std::string polygon = "usage: gon65537-cli polygon [--prime P | --sides N] [--digits D]";
   const std::string primes = "P is one of 3, 5, 17, 257, 65537";
   const std::string format = "usage: gon65537-cli format [--bits] [--decimal-mark C]";
   const std::string bits = "BITS is an integer from 16 to 65536";
@@ -38,7 +38,7 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
        script},
       {{"run", "--bogus"}, "gon65537-cli: unknown option '--bogus' for 'run'; its options are --bits, --decimal-mark C",
        run},
-      {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; its options are --prime P, --vertex K, --syntax S, --digits D",
+      {{"script", "-x"}, "gon65537-cli: unknown option '-x' for 'script'; its options are --prime P, --sides N, --vertex K, --syntax S, --digits D",
        script},
       {{"run", "a", "b"}, "gon65537-cli: unexpected argument 'b' for 'run'",
        run},
@@ -95,7 +95,7 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
       {{"chain", "--vertex", "3", "-"},
        "gon65537-cli: --vertex is for the built-in chains; the chain in FILE names its vertex in its line \"xK = aT/2\"",
        chain},
-      {{"polygon", "--vertex", "3"}, "gon65537-cli: unknown option '--vertex' for 'polygon'; its options are --prime P, --digits D",
+      {{"polygon", "--vertex", "3"}, "gon65537-cli: unknown option '--vertex' for 'polygon'; its options are --prime P, --sides N, --digits D",
        polygon},
       {{"run", "--precision", "64"},
        "gon65537-cli: unknown option '--precision' for 'run'; its options are --bits, --decimal-mark C", run},

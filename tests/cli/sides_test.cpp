@@ -1,0 +1,117 @@
+// --sides N: the chains of any constructible N-gon from `script` and `chain`, and the usage
+// errors that say why an N is refused and which constructible N lie nearest.
+#include <gtest/gtest.h>
+
+#include <mpfr.h>
+
+#include <string>
+#include <vector>
+
+#include "chain_evaluator.hpp"
+#include "cli_process.hpp"
+#include "mpfr_number.hpp"
+#include "sides_script.hpp"
+
+namespace gon::test {
+namespace {
+
+Outcome Cli(std::vector<std::string> args) { return Start(Invocation(std::move(args))); }
+
+TEST(CliSides, RefusesWhatNoRulerAndCompassCanDraw) {
+  const struct {
+    const char* n;
+    const char* message;
+  } cases[] = {
+      {"7", "invalid value '7' for --sides: 7 is not a Fermat prime; the nearest constructible N are 6 below and 8 above"},
+      {"9", "invalid value '9' for --sides: 9 = 3^2: a Fermat prime may appear once; the nearest constructible N are 8 "
+            "below and 10 above"},
+      {"0", "0 is below 3: a polygon has at least 3 sides; the nearest constructible N above is 3"},
+      {"1", "1 is below 3: a polygon has at least 3 sides; the nearest constructible N above is 3"},
+      {"4294967296", "more than 4294967295, the most sides whose chains the program builds; the nearest "
+                     "constructible N below is 4294967295"},
+      {"15x", "invalid value '15x' for --sides: N is a constructible number of sides from 3 to 4294967295"},
+      {"-15", "invalid value '-15' for --sides"},
+      {"", "option --sides needs a value"},
+  };
+  for (const char* command : {"script", "chain", "polygon", "check", "report", "construct"}) {
+    for (const auto& c : cases) {
+      const Outcome o = Cli({command, "--sides", c.n});
+      EXPECT_TRUE(o.Exited(2)) << command << " " << c.n << ": " << Describe(o);
+      EXPECT_NE(o.err.find(c.message), std::string::npos) << command << " " << c.n << ": " << o.err;
+      EXPECT_EQ(o.out, "");
+    }
+  }
+  const Outcome both = Cli({"chain", "--prime", "5", "--sides", "15"});
+  EXPECT_TRUE(both.Exited(2));
+  EXPECT_NE(both.err.find("--prime and --sides do not go together"), std::string::npos) << both.err;
+  const Outcome vertex = Cli({"script", "--sides", "15", "--vertex", "15"});
+  EXPECT_TRUE(vertex.Exited(2));
+  EXPECT_NE(vertex.err.find("an integer from 1 to 14 for N = 15"), std::string::npos) << vertex.err;
+}
+
+TEST(CliSides, ScriptIsTheChainOfTheNGonAndOfThePrimeForAFermatPrime) {
+  std::string expected;
+  for (const std::string& line : BuildSidesScript(255, 100)) expected += line + "\n";
+  const Outcome composite = Cli({"script", "--sides", "255", "--vertex", "100"});
+  ASSERT_TRUE(composite.Exited(0)) << Describe(composite);
+  EXPECT_EQ(composite.out, expected);
+  const Outcome bySides = Cli({"script", "--sides", "257", "--vertex", "3"});
+  const Outcome byPrime = Cli({"script", "--prime", "257", "--vertex", "3"});
+  ASSERT_TRUE(bySides.Exited(0));
+  EXPECT_EQ(bySides.out, byPrime.out);
+  // With --sides alone: vertex 1.
+  EXPECT_NE(Cli({"script", "--sides", "96"}).out.find("shouldbe = N[Cos[1*2*Pi/96]]"), std::string::npos);
+}
+
+// The exact cosine's text with `digits` correctly rounded digits.
+std::string ExactCosine(unsigned long k, unsigned long n, int digits) {
+  MpfrNumber c(400), zero(64);
+  mpfr_const_pi(c.get(), MPFR_RNDN);
+  mpfr_mul_ui(c.get(), c.get(), 2 * k, MPFR_RNDN);
+  mpfr_div_ui(c.get(), c.get(), n, MPFR_RNDN);
+  mpfr_cos(c.get(), c.get(), MPFR_RNDN);
+  mpfr_set_zero(zero.get(), 1);
+  return ProvenText(c.get(), zero.get(), digits, '.').value_or("?");
+}
+
+TEST(CliSides, ChainGivesXOfTheNGon) {
+  // 80 bits: the line of every step, and x as the 80-bit arithmetic shows it (15 digits).
+  const Outcome fast = Cli({"chain", "--sides", "15", "--vertex", "4"});
+  ASSERT_TRUE(fast.Exited(0)) << Describe(fast);
+  EXPECT_EQ(LastLine(fast.out), "x-Koordinate P4 = -0.104528463267653");
+  EXPECT_NE(fast.out.find("a 65812 = -0.209056926535307\n"), std::string::npos) << fast.out;
+  // Proven digits, through a chain of 65537 and one of the largest N.
+  const struct {
+    const char* n;
+    const char* k;
+    unsigned long sides, vertex;
+  } cases[] = {{"131074", "1", 131074, 1}, {"4294967295", "2147483647", 4294967295u, 2147483647u}};
+  for (const auto& c : cases) {
+    const Outcome o = Cli({"chain", "--sides", c.n, "--vertex", c.k, "--digits", "40"});
+    ASSERT_TRUE(o.Exited(0)) << Describe(o);
+    EXPECT_EQ(LastLine(o.out), std::string("x-Koordinate P") + c.k + " = " + ExactCosine(c.vertex, c.sides, 40));
+  }
+  // The script as a file: the same table of nodes with --sides.
+  const TempDir dir;
+  std::string script;
+  for (const std::string& line : BuildSidesScript(15, 4)) script += line + "\n";
+  WriteFile(dir.File("15.txt"), script);
+  const Outcome file = Cli({"chain", "--sides", "15", dir.File("15.txt")});
+  EXPECT_EQ(file.out, fast.out) << Describe(file);
+}
+
+TEST(CliSides, OtherCommandsTakeAFermatPrimeAndSaySoForAnyOtherN) {
+  for (const char* command : {"polygon", "check", "report", "construct"}) {
+    const Outcome o = Cli({command, "--sides", "15"});
+    EXPECT_TRUE(o.Exited(2)) << command;
+    EXPECT_NE(o.err.find("'" + std::string(command) + "' does not build the 15-gon yet"), std::string::npos) << o.err;
+  }
+  const Outcome bySides = Cli({"construct", "--sides", "17", "--summary"});
+  const Outcome byPrime = Cli({"construct", "--prime", "17", "--summary"});
+  ASSERT_TRUE(bySides.Exited(0)) << Describe(bySides);
+  EXPECT_EQ(bySides.out, byPrime.out);
+  EXPECT_EQ(Cli({"polygon", "--sides", "5"}).out, Cli({"polygon", "--prime", "5"}).out);
+}
+
+}  // namespace
+}  // namespace gon::test
