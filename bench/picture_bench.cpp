@@ -25,7 +25,7 @@ void BM_Picture(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    PictureCommand(kind, PictureRequest{}, out, err);
+    PictureCommand(kind, PictureRequest{}, {}, out, err);
     bytes = out.str().size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -41,7 +41,7 @@ void BM_Report(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    ReportCommand(PictureRequest{}, out, err);
+    ReportCommand(PictureRequest{}, {}, out, err);
     bytes = out.str().size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);

@@ -89,10 +89,12 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
 struct PictureRequest;
 enum class PictureKind { kPolygon, kTree, kError };
 
-// One picture of the chain of the request as SVG.
-int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream& out, std::ostream& err);
+// One picture of the chain of the request as SVG; to `out`, or to the file `output` whole or
+// not at all.
+int PictureCommand(PictureKind kind, const PictureRequest& request, const std::string& output, std::ostream& out,
+                   std::ostream& err);
 // The report page: the numbers of `check`, the three pictures and the chain, as HTML.
-int ReportCommand(const PictureRequest& request, std::ostream& out, std::ostream& err);
+int ReportCommand(const PictureRequest& request, const std::string& output, std::ostream& out, std::ostream& err);
 #endif
 
 }  // namespace gon::cli

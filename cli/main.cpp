@@ -103,15 +103,15 @@ constexpr CommandHelp kCommands[] = {
      "           log10 2)) digits) with its errors and correct digits, the step\n"
      "           furthest from its exact period, the times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
-    {"picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS]",
+    {"picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS] [--output FILE]",
      "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
      "           period tree with the periods it computes, or the error of every\n"
      "           step",
      "gon65537-cli picture tree --prime 257 --vertex 3 > tree.svg"},
-    {"report", "report [--prime P | --sides N] [--vertex K] [--precision BITS]",
+    {"report", "report [--prime P | --sides N] [--vertex K] [--precision BITS] [--output FILE]",
      "one self-contained HTML page: how exact the chain is, the three\n"
      "           pictures and the chain itself",
-     "gon65537-cli report --precision 128 > report.html"},
+     "gon65537-cli report --precision 128 --output report.html"},
 #endif
     {"construct", "construct [--prime P | --sides N] [--vertex K|all] [--format F] [--summary] [--output FILE]",
      "the ruler-and-compass construction of vertex K (or of every vertex):\n"
@@ -157,8 +157,8 @@ constexpr std::string_view kOptionsHelp =
 #endif
     "  --format F        construct: protocol (the default), euk, ggb or svg\n"
     "  --summary         construct: only the protocol's counts\n"
-    "  --output FILE     construct: write FILE whole or not at all, instead of\n"
-    "                    standard output\n"
+    "  --output FILE     construct, picture, report: write FILE whole or not at\n"
+    "                    all, instead of standard output\n"
     "  --bits            also print the 20 hexadecimal digits of each value\n"
     "  --decimal-mark C  use C as the decimal mark instead of the locale's: one\n"
     "                    ASCII character other than a digit, \"+\", \"-\", \"E\" or a\n"
@@ -578,6 +578,7 @@ int Commands(int argc, char** argv) {
   const CLI::Option* picturePrecision =
       picture->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
   picture->add_option("KIND", args.kind);
+  const CLI::Option* pictureOutput = picture->add_option("--output", args.output)->type_name("FILE")->expected(0, 1);
 
   CLI::App* report = AddCommand(app, "report", args);
   const CLI::Option* reportPrime = AddPrime(*report, args);
@@ -585,6 +586,7 @@ int Commands(int argc, char** argv) {
   const CLI::Option* reportVertex = AddVertex(*report, args);
   const CLI::Option* reportPrecision =
       report->add_option("--precision", args.precision)->type_name("BITS")->expected(0, 1);
+  const CLI::Option* reportOutput = report->add_option("--output", args.output)->type_name("FILE")->expected(0, 1);
 #endif
 
   CLI::App* format = AddCommand(app, "format", args);
@@ -716,7 +718,10 @@ int Commands(int argc, char** argv) {
       request.bits = PrecisionOf(isPicture ? picturePrecision : reportPrecision, args.precision, which);
       gon::ReadDecimalMark();  // the numbers as `chain` and `check` write them by default
       request.mark = gon::DecimalMark();
-      if (!isPicture) return ReportCommand(request, std::cout, std::cerr);
+      const CLI::Option* outputOption = isPicture ? pictureOutput : reportOutput;
+      const std::string output =
+          outputOption->count() != 0 ? Required(*outputOption, args.output, "a file name", which) : std::string();
+      if (!isPicture) return ReportCommand(request, output, std::cout, std::cerr);
       constexpr std::string_view kKinds = "polygon, tree or error";
       if (args.kind.empty()) throw UsageFailure{"'picture' needs the picture to draw: " + std::string(kKinds), picture};
       const std::optional<PictureKind> kind = args.kind == "polygon" ? PictureKind::kPolygon
@@ -724,7 +729,7 @@ int Commands(int argc, char** argv) {
                                               : args.kind == "error" ? std::optional(PictureKind::kError)
                                                                      : std::nullopt;
       if (!kind) throw UsageFailure{"unknown picture '" + args.kind + "'; the pictures are " + std::string(kKinds), picture};
-      return PictureCommand(*kind, request, std::cout, std::cerr);
+      return PictureCommand(*kind, request, output, std::cout, std::cerr);
     }
 #endif
     SetDecimalMark(formatMark, args, *format);
@@ -738,7 +743,9 @@ int Commands(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
-  std::ios::sync_with_stdio(false);
   IgnoreBrokenPipe();
-  return ExitStatusOf(std::cerr, [&] { return Commands(argc, argv); });
+  return ExitStatusOf(std::cerr, [&] {
+    std::ios::sync_with_stdio(false);  // allocates the streams' buffers: it may run out of memory too
+    return Commands(argc, argv);
+  });
 }

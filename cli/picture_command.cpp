@@ -10,8 +10,18 @@
 #include "report_page.hpp"
 
 namespace gon::cli {
+namespace {
 
-int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream& out, std::ostream& err) {
+// To standard output, or to the file whole or not at all.
+int Deliver(const std::string& text, const std::string& output, std::ostream& out, std::ostream& err) {
+  if (!output.empty()) return WriteWholeFile(output, text, err) ? kExitOk : kExitFailure;
+  return WriteAll(out, text, err) ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+int PictureCommand(PictureKind kind, const PictureRequest& request, const std::string& output, std::ostream& out,
+                   std::ostream& err) {
   // The tree needs no evaluation; the other two draw what the evaluations give.
   const ChainStudy study(request, kind != PictureKind::kTree);
   std::string svg;
@@ -20,12 +30,12 @@ int PictureCommand(PictureKind kind, const PictureRequest& request, std::ostream
     case PictureKind::kTree: svg = picture::TreePicture(study.Tree()); break;
     case PictureKind::kError: svg = picture::ErrorPicture(study.Errors()); break;
   }
-  return WriteAll(out, svg, err) ? kExitOk : kExitFailure;
+  return Deliver(svg, output, out, err);
 }
 
-int ReportCommand(const PictureRequest& request, std::ostream& out, std::ostream& err) {
+int ReportCommand(const PictureRequest& request, const std::string& output, std::ostream& out, std::ostream& err) {
   const ChainStudy study(request, true);
-  return WriteAll(out, picture::ReportPage(study.Report()), err) ? kExitOk : kExitFailure;
+  return Deliver(picture::ReportPage(study.Report()), output, out, err);
 }
 
 }  // namespace gon::cli

@@ -3,8 +3,10 @@
 // and the numbers on the pictures are held against what `chain` prints.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -101,7 +103,7 @@ TEST_P(PictureCommand, AreWellFormedRenderAndAgreeWithChain) {
           shown += o.out[i];
         }
       }
-      EXPECT_EQ(shown, facts.x);
+      EXPECT_EQ(shown.substr(0, shown.find("   (")), facts.x);  // the line below the drawing names the arithmetic
       EXPECT_LE(o.out.size(), 4u << 20);
     } else if (kind == std::string("tree")) {
       EXPECT_NE(o.out.find(std::to_string(facts.steps) + " steps; target a" + facts.target), std::string::npos);
@@ -126,6 +128,43 @@ TEST_P(PictureCommand, AreWellFormedRenderAndAgreeWithChain) {
 INSTANTIATE_TEST_SUITE_P(Primes, PictureCommand,
                          ::testing::Values(Case{"17", "3"}, Case{"257", "100"}, Case{"65537", "8192"}),
                          [](const ::testing::TestParamInfo<Case>& p) { return "P" + p.param.prime; });
+
+// --output FILE: the same bytes as standard output would get, or no file at all.
+TEST(PictureCommand, OutputFileIsWrittenWholeOrNotAtAll) {
+  const TempDir dir;
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"picture", "tree", "--prime", "17"}, {"report", "--prime", "17", "--vertex", "5"}}) {
+    const Outcome plain = Start(Invocation(command));
+    ASSERT_TRUE(plain.Exited(0)) << Describe(plain);
+    const std::string file = dir.File(command[0] + ".out");
+    WriteFile(file, "old\n");
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"--output", file});
+    const Outcome written = Start(Invocation(args));
+    ASSERT_TRUE(written.Exited(0)) << Describe(written);
+    EXPECT_EQ(written.out, "");
+    // The report's times differ from run to run.
+    const auto timeless = [](std::string text) {
+      for (std::size_t at = text.find(" ms"); at != std::string::npos; at = text.find(" ms", at + 1)) {
+        std::size_t from = at;
+        while (from > 0 && (std::isdigit(static_cast<unsigned char>(text[from - 1])) || text[from - 1] == '.')) --from;
+        text.erase(from, at - from);
+        at = from;
+      }
+      return text;
+    };
+    EXPECT_EQ(timeless(ReadFile(file)), timeless(plain.out)) << command[0];
+
+    args.back() = dir.File("missing/" + command[0]);
+    const Outcome refused = Start(Invocation(args));
+    EXPECT_TRUE(refused.Exited(1)) << Describe(refused);
+    EXPECT_NE(refused.err.find("cannot write '" + args.back() + "'"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 2u) << "a partial file was left behind";
+}
 
 // Chromium at `width` x 4000 pixels (taller than the collapsed page): the right-most columns of
 // the screenshot must be the page's background only. Content wider than the window would be
