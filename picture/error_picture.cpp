@@ -81,9 +81,9 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
           "value against the exact Gaussian period, on a log scale, for the " + names +
               "; dashed lines divide the levels of the tree; the last mark is the error of x against cos(2 pi " + k + "/" +
               p + ").",
-          "error-");
-  svg.Text(20, 32, "Error of every step: the chain of vertex " + k + " of the " + p + "-gon",
-           {20, Anchor::kStart, kInk, true});
+          "error-", Svg::Texts::kPlaced);
+  svg.Paragraph(20, 32, kWidth - 40, {{"Error of every step: the chain of vertex " + k + " of the " + p + "-gon"}},
+                {20, Anchor::kStart, kInk, true}, 24);
 
   // Grid and y-axis: decades.
   const double ystep = NiceStep(hi - lo, 8);
@@ -109,23 +109,41 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
   svg.Text((kLeft + kRight) / 2, kExactBand + 52, "step of the chain, in script order (" + std::to_string(n) + " steps)",
            {14, Anchor::kMiddle, kInk});
 
-  // Level boundaries: a dashed line where a level begins, its number where there is room.
-  double lastLabel = -1e9;
-  svg.Text(kLeft - 8, kTop - 22, "level", {12, Anchor::kEnd, "#555"});
-  for (std::size_t i = 0; i < n; ++i) {
-    const int l = LevelOf(in.nodes[i]);
-    if (i > 0 && l == LevelOf(in.nodes[i - 1])) continue;
-    const double x = kLeft + static_cast<double>(i) * slot;
-    svg.Line(x, kTop - 14, x, kExactBand + 10, {"#999", "none", 1, "3 3"});
-    if (x - lastLabel >= 18 && kLeft + static_cast<double>(n) * slot - x >= 14) {
-      svg.Text(x + 3, kTop - 22, std::to_string(l), {12, Anchor::kStart, "#555"});
-      lastLabel = x;
-    }
-  }
   // The final x: a slot of its own after the last step.
   const double xslot = kLeft + static_cast<double>(n) * slot;
   svg.Line(xslot, kTop - 14, xslot, kExactBand + 10, {kInk, "none", 1.2});
   svg.Text(xslot + 3, kTop - 22, "x", {12, Anchor::kStart, kInk, true});
+  // Level boundaries: a dashed line where a level begins. Their numbers: levels whose lines
+  // stand closer than a number is wide share one label, "2\xE2\x80\x93" "5".
+  svg.Text(kLeft - 8, kTop - 22, "level", {12, Anchor::kEnd, "#555"});
+  struct Start {
+    int level;
+    double x;
+  };
+  std::vector<Start> starts;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int l = LevelOf(in.nodes[i]);
+    if (i > 0 && l == LevelOf(in.nodes[i - 1])) continue;
+    starts.push_back({l, kLeft + static_cast<double>(i) * slot});
+    svg.Line(starts.back().x, kTop - 14, starts.back().x, kExactBand + 10, {"#999", "none", 1, "3 3"});
+  }
+  const TextStyle levelStyle{12, Anchor::kStart, "#555"};
+  LeftOut leftOut;
+  for (std::size_t a = 0; a < starts.size();) {
+    std::size_t b = a;
+    std::string text = std::to_string(starts[a].level);
+    const auto width = [&](const std::string& t) { return TextWidth(t, 12, false, false) + 3 + kTextGap + 2; };
+    while (b + 1 < starts.size() && starts[b + 1].x < starts[a].x + width(text)) {
+      ++b;
+      text = std::to_string(starts[a].level) + "\xE2\x80\x93" + std::to_string(starts[b].level);
+    }
+    if (!svg.Place({{{text}}, levelStyle, {{starts[a].x + 3, kTop - 22, Anchor::kStart},
+                                           {starts[a].x - 3, kTop - 22, Anchor::kEnd},
+                                           {starts[a].x + 3, kTop - 38, Anchor::kStart}}})) {
+      leftOut.Add("level " + text);
+    }
+    a = b + 1;
+  }
 
   // The points: circles for the first evaluation, diamonds for the second.
   const double r = std::clamp(slot * 0.8, 1.6, 4.0);
@@ -145,6 +163,7 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
   }
 
   // Per evaluation: worst step, x, failure, and its line of the legend.
+  double legendY = 0;
   for (std::size_t si = 0; si < in.series.size() && si < 2; ++si) {
     const ErrorSeries& s = in.series[si];
     const std::string& ink = kSeriesInk[si];
@@ -159,16 +178,26 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
       const double x = X(n), y = Y(*s.xLog10Error);
       svg.Path(PathData().Cmd('M', {x - 6, y - 6}).Cmd('l', {12, 12}).Cmd('M', {x - 6, y + 6}).Cmd('l', {12, -12}),
                {ink, "none", 2.5});
-      svg.Text(x + 10, y + 5, "x", {13, Anchor::kStart, ink, true});
+      svg.Place({{{"x"}}, {13, Anchor::kStart, ink, true},
+                 {{x + 10, y + 5, Anchor::kStart}, {x - 10, y + 5, Anchor::kEnd}, {x, y - 10, Anchor::kMiddle},
+                  {x, y + 20, Anchor::kMiddle}}});
     }
-    if (s.failedNode) {
+    // One line and one label where the chain fails; "both" when the other evaluation fails there too.
+    const bool failedBefore = si == 1 && in.series[0].failedNode == s.failedNode;
+    if (s.failedNode && !failedBefore) {
       const auto it = std::find(in.nodes.begin(), in.nodes.end(), *s.failedNode);
       const double x = X(static_cast<std::size_t>(it - in.nodes.begin()));
+      const bool both = in.series.size() > 1 && in.series[1].failedNode == s.failedNode;
       svg.Line(x, kTop - 14, x, kExactBand + 10, {kFail, "none", 2.5});
-      svg.Text(x + (x < kWidth / 2 ? 6 : -6), kTop + 14 + 18 * static_cast<double>(si), "fails here",
-               {14, x < kWidth / 2 ? Anchor::kStart : Anchor::kEnd, kFail, true});
+      const Anchor away = x < kWidth / 2 ? Anchor::kStart : Anchor::kEnd;
+      const double off = x < kWidth / 2 ? 6 : -6;
+      if (!svg.Place({{{both ? "both fail here" : "fails here"}}, {14, away, kFail, true},
+                      {{x + off, kTop + 14, away}, {x + off, kTop + 34, away}, {x + off, kTop + 54, away},
+                       {x + off, kBottom - 10, away}}})) {
+        leftOut.Add("where the chain fails");
+      }
     }
-    const double ly = kExactBand + 84 + 22 * static_cast<double>(si);
+    const double ly = std::max(kExactBand + 84, legendY + 22);
     if (si == 0) {
       svg.Circle(30, ly - 5, 4, {"none", ink});
     } else {
@@ -177,14 +206,18 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
     }
     std::string line = s.name + ": ";
     if (s.failedNode) {
+      // The message is a sentence of its own; its full stop would stand before the "; " below.
+      std::string message = s.failure;
+      if (!message.empty() && message.back() == '.') message.pop_back();
       line += "fails at node " + std::to_string(*s.failedNode) + " (level " + std::to_string(LevelOf(*s.failedNode)) +
-              "): " + s.failure;
+              "): " + message;
     } else {
       line += "x error " + s.xErrorText;
     }
     if (!s.worstText.empty()) line += "; worst step (ringed): " + s.worstText;
-    svg.Text(44, ly, line, {14, Anchor::kStart, kInk});
+    legendY = svg.Paragraph(44, ly, kWidth - 64, {{line}}, {14, Anchor::kStart, kInk}, 19);
   }
+  if (leftOut.Count() > 0) svg.Paragraph(20, legendY + 24, kWidth - 40, {{leftOut.Note()}}, {13, Anchor::kStart, "#555"}, 18);
   return svg.Finish(standalone);
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ Mark MarkOf(int level) {
   return s >= 26 ? Mark::kDisc : s >= 7 ? Mark::kDot : Mark::kTick;
 }
 constexpr double kTickHeight = 11;
+// Rows that are not drawn with discs name their periods when they have at most this many.
+constexpr int kMostNamed = 12;
 
 }  // namespace
 
@@ -86,10 +89,11 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
               " periods that the chain of vertex " + k + " computes, blue for the larger root (+), orange for the "
               "smaller (-), each joined to its parent; the target a" + t + " = 2 cos(2 pi " + k + "/" + p +
               ") and its ancestors in red.",
-          "tree-");
-  svg.Text(20, 32, "Period tree of the " + p + "-gon: the chain of vertex " + k, {20, Anchor::kStart, kInk, true});
+          "tree-", Svg::Texts::kPlaced);
+  svg.Paragraph(20, 32, kWidth - 40, {{"Period tree of the " + p + "-gon: the chain of vertex " + k}},
+                {20, Anchor::kStart, kInk, true}, 24);
   svg.Text(20, 56,
-           std::to_string(in.steps.size()) + " steps; target a" + t + " = 2\xC2\xB7" "cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ")",
+           std::to_string(in.steps.size()) + (in.steps.size() == 1 ? " step" : " steps") + "; target a" + t + " = 2\xC2\xB7" "cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ")",
            {14, Anchor::kStart, kInk});
   svg.Text(kLeft + kPlotWidth + 20, kTop - 22, "needed of the level", {13, Anchor::kStart, kInk, true});
 
@@ -100,11 +104,14 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
     svg.Line(kLeft, y, kLeft + kPlotWidth, y, {"#e3e3e3", "none", 1});
     const Count& c = counts[static_cast<std::size_t>(l)];
     const std::int64_t all = std::int64_t{1} << l;
-    svg.Text(kLeft + kPlotWidth + 20, y + 5,
-             std::to_string(c.plus + c.minus) + (l == 0 ? " (start -1)" : " of " + std::to_string(all) + ": " +
-                                                                              std::to_string(c.plus) + " +, " +
-                                                                              std::to_string(c.minus) + " \xE2\x88\x92"),
-             {13, Anchor::kStart, kInk});
+    std::string count = std::to_string(c.plus + c.minus);
+    if (l == 0) {
+      count.append(" (start \xE2\x88\x92" "1)");
+    } else {
+      count.append(" of ").append(std::to_string(all)).append(": ").append(std::to_string(c.plus)).append(" +, ");
+      count.append(std::to_string(c.minus)).append(" \xE2\x88\x92");
+    }
+    svg.Text(kLeft + kPlotWidth + 20, y + 5, count, {13, Anchor::kStart, kInk});
     if (MarkOf(l) == Mark::kTick) continue;
     PathData idle;
     for (std::int64_t j = 0; j < all; ++j) {
@@ -115,19 +122,26 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
     if (!idle.Empty()) svg.Path(idle, {kIdle, "none", 3});
   }
 
-  // Edges to the parents: one path for all, the target's ancestry drawn again in red on top.
+  // Edges to the parents: one path for all, the target's ancestry drawn again in red on top
+  // (and kept free of text).
   PathData edges, path;
   for (const auto& [node, larger] : needed) {
     const std::int32_t parent = Parent(node);
     const int l = LevelOf(node);
-    PathData& d = onPath[static_cast<std::size_t>(node)] ? path : edges;
-    d.Cmd('M', {X(node), Y(l) - (MarkOf(l) == Mark::kTick ? kTickHeight : 0)})
-        .Cmd('L', {X(parent), Y(l - 1) + (MarkOf(l - 1) == Mark::kTick ? kTickHeight : 0)});
+    const double y1 = Y(l) - (MarkOf(l) == Mark::kTick ? kTickHeight : 0);
+    const double y2 = Y(l - 1) + (MarkOf(l - 1) == Mark::kTick ? kTickHeight : 0);
+    if (onPath[static_cast<std::size_t>(node)]) {
+      path.Cmd('M', {X(node), y1}).Cmd('L', {X(parent), y2});
+      svg.ReserveLine(X(node), y1, X(parent), y2, 1.5);
+    } else {
+      edges.Cmd('M', {X(node), y1}).Cmd('L', {X(parent), y2});
+    }
   }
   svg.Path(edges, {kEdge, "none", 0.6, "", 0.8});
   svg.Path(path, {kTarget, "none", 2.2});
 
-  // The marks: discs with the sign where there is room, dots, or ticks up (+) and down (-).
+  // The marks: discs with the sign where there is room, dots, or ticks up (+) and down (-);
+  // texts keep off the discs and dots.
   PathData plusTicks(2), minusTicks(2);
   for (const auto& [node, larger] : needed) {
     const int l = LevelOf(node);
@@ -137,12 +151,12 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
       case Mark::kDisc:
         svg.BeginGroup(std::string("node ") + std::to_string(node) + (larger ? ": + root" : ": - root"));
         svg.Circle(x, y, 10, {"#ffffff", ink, 1.5});
-        svg.Text(x, y + 5, larger ? "+" : "\xE2\x88\x92", {15, Anchor::kMiddle, "#ffffff", true});
+        svg.Reserve({x - 10, y - 10, x + 10, y + 10});
         svg.EndGroup();
-        svg.Text(x, y + 25, std::to_string(node), {11, Anchor::kMiddle, kInk});
         break;
       case Mark::kDot:
         svg.Circle(x, y + (larger ? -3 : 3), 3, {"none", ink});
+        svg.Reserve({x - 3, y - 6, x + 3, y + 6});
         break;
       case Mark::kTick:
         (larger ? plusTicks : minusTicks).Cmd('M', {x, y}).Cmd('v', {larger ? -kTickHeight : kTickHeight});
@@ -152,48 +166,95 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
   if (!plusTicks.Empty()) svg.Path(plusTicks, {kPlus, "none", 1.3});
   if (!minusTicks.Empty()) svg.Path(minusTicks, {kMinus, "none", 1.3});
   if (needed.count(0) == 0) svg.Circle(X(0), Y(0), 6, {"none", kInk});  // the start, -1
+  // The signs on the discs: drawn in them, not placed (the discs are reserved for them).
+  for (const auto& [node, larger] : needed) {
+    if (MarkOf(LevelOf(node)) != Mark::kDisc) continue;
+    svg.Stamp(X(node), Y(LevelOf(node)) + 5, larger ? "+" : "\xE2\x88\x92", {15, Anchor::kMiddle, "#ffffff", true});
+  }
 
-  // Sparse rows name their periods; labels alternate above and below so that neighbours
-  // do not overlap.
-  for (int l = 1; l <= deepest; ++l) {
+  // The target first, beside its ring.
+  const int tl = LevelOf(in.target);
+  svg.Circle(X(in.target), Y(tl), 9, {kTarget, "none", 2.5});
+  svg.Reserve({X(in.target) - 11, Y(tl) - 11, X(in.target) + 11, Y(tl) + 11});
+  LeftOut leftOut;
+  const bool right = X(in.target) < kLeft + kPlotWidth * 0.6;
+  const Anchor toward = right ? Anchor::kStart : Anchor::kEnd;
+  const double side = right ? 16 : -16;
+  if (!svg.Place({{{"target a" + t}}, {15, toward, kTarget, true},
+                  {{X(in.target) + side, Y(tl) + 30, toward}, {X(in.target) + side, Y(tl) + 5, toward},
+                   {X(in.target) - side, Y(tl) + 30, right ? Anchor::kEnd : Anchor::kStart}},
+                  std::pair{X(in.target), Y(tl)}})) {
+    leftOut.Add("target a" + t);
+  }
+
+  // The numbers of the periods: under the discs, beside the marks of the sparse rows (a leader
+  // where the neighbours leave no room); rows with many periods only count them.
+  for (int l = 0; l <= deepest; ++l) {
     const Count& c = counts[static_cast<std::size_t>(l)];
-    if (MarkOf(l) == Mark::kDisc || c.plus + c.minus > 8) continue;
+    const bool discs = MarkOf(l) == Mark::kDisc;
+    if (!discs && c.plus + c.minus > kMostNamed) continue;
     std::vector<std::int32_t> row;
     for (auto it = needed.lower_bound((std::int32_t{1} << l) - 1); it != needed.end() && LevelOf(it->first) == l; ++it) {
-      row.push_back(it->first);
+      if (it->first != in.target) row.push_back(it->first);
     }
     std::sort(row.begin(), row.end(), [](std::int32_t a, std::int32_t b) { return X(a) < X(b); });
-    // Right of each mark; a label that would run into the one before goes a line lower.
-    double freeFrom = -1e9;
+    int dropped = 0;
+    double lastX = 0;
     for (const std::int32_t node : row) {
-      if (node == in.target) continue;
-      const std::string label = std::to_string(node);
-      const bool lower = X(node) + 4 < freeFrom;
-      svg.Text(X(node) + 4, Y(l) + (lower ? 17 : 4), label, {11, Anchor::kStart, kInk});
-      if (!lower) freeFrom = X(node) + 4 + 7 * static_cast<double>(label.size()) + 4;
+      const double x = X(node), y = Y(l);
+      const TextStyle number{11, Anchor::kMiddle, kInk};
+      std::vector<Spot> spots =
+          discs ? std::vector<Spot>{{x, y + 25, Anchor::kMiddle}, {x + 12, y + 22, Anchor::kStart},
+                                    {x - 12, y + 22, Anchor::kEnd}}
+                : std::vector<Spot>{{x + 4, y + 4, Anchor::kStart}, {x + 4, y + 17, Anchor::kStart},
+                                    {x - 4, y + 4, Anchor::kEnd},   {x - 4, y + 17, Anchor::kEnd},
+                                    {x, y - 14, Anchor::kMiddle},   {x, y + 26, Anchor::kMiddle}};
+      if (!svg.Place({{{std::to_string(node)}}, number, spots, std::pair{x, y}, std::nullopt, 70})) {
+        ++dropped;
+        lastX = x;
+      }
+    }
+    if (dropped > 0) {
+      std::string more = "+";
+      more.append(std::to_string(dropped)).append(" more");
+      if (!svg.Place({{{more}}, {11, Anchor::kStart, kInk}, SpotsAround(lastX, Y(l), 8, 11, std::numbers::pi / 2),
+                      std::pair{lastX, Y(l)}, std::nullopt, 90})) {
+        leftOut.Add(std::to_string(dropped) + " period numbers of level " + std::to_string(l));
+      }
     }
   }
 
-  // The target.
-  const int tl = LevelOf(in.target);
-  svg.Circle(X(in.target), Y(tl), 9, {kTarget, "none", 2.5});
-  const bool right = X(in.target) < kLeft + kPlotWidth * 0.6;
-  svg.Text(X(in.target) + (right ? 16 : -16), Y(tl) + 30, "target a" + t, {15, right ? Anchor::kStart : Anchor::kEnd, kTarget, true});
-
-  // Legend.
-  const double ly = Y(deepest) + 70;
-  svg.Line(20, ly, 20, ly - kTickHeight, {kPlus, "none", 2.5});
-  svg.Text(30, ly, "+ root: the larger child (up)", {14, Anchor::kStart, kInk});
-  svg.Line(270, ly - 6, 270, ly + 5, {kMinus, "none", 2.5});
-  svg.Text(280, ly, "\xE2\x88\x92 root: the smaller child (down)", {14, Anchor::kStart, kInk});
-  svg.Line(540, ly - 4, 560, ly - 4, {kTarget, "none", 2.5});
-  svg.Text(566, ly, "target and its ancestors", {14, Anchor::kStart, kInk});
-  svg.Line(770, ly - 4, 776, ly - 4, {kIdle, "none", 3});
-  svg.Text(782, ly, "period not needed", {14, Anchor::kStart, kInk});
-  svg.Text(20, ly + 28,
-           "Each period stands above its two children (bit-reversed order); rows too dense for every period show only "
-           "the needed ones.",
-           {13, Anchor::kStart, "#555"});
+  // Legend: the marks as the rows draw them, a disc, and in the denser rows a dot above or
+  // below the row, or a tick up or down; items flow left to right.
+  double lx = 20, ly = Y(deepest) + 76;
+  const auto item = [&](double markWidth, const std::string& text, const auto& drawMark) {
+    const double w = markWidth + 8 + TextWidth(text, 14, false, false);
+    if (lx + w > kWidth - 20) lx = 20, ly += 28;
+    drawMark(lx, ly);
+    svg.Reserve({lx - 1, ly - 14, lx + markWidth + 1, ly + 6});
+    svg.Paragraph(lx + markWidth + 8, ly, kWidth - 20 - lx - markWidth - 8, {{text}}, {14, Anchor::kStart, kInk}, 18);
+    lx += w + 28;
+  };
+  const auto signs = [&](bool larger) {
+    return [&, larger](double x, double y) {
+      const std::string& ink = larger ? kPlus : kMinus;
+      svg.Circle(x + 9, y - 5, 9, {"#ffffff", ink, 1.5});
+      svg.Stamp(x + 9, y, larger ? "+" : "\xE2\x88\x92", {14, Anchor::kMiddle, "#ffffff", true});
+      svg.Circle(x + 27, y + (larger ? -8 : -2), 3, {"none", ink});
+      svg.Line(x + 39, y - 5, x + 39, y - 5 + (larger ? -kTickHeight : kTickHeight), {ink, "none", 1.5});
+    };
+  };
+  item(42, "+ root: the larger child (dot above, tick up)", signs(true));
+  item(42, "\xE2\x88\x92 root: the smaller child (dot below, tick down)", signs(false));
+  item(20, "target and its ancestors", [&](double x, double y) { svg.Line(x, y - 5, x + 20, y - 5, {kTarget, "none", 2.5}); });
+  item(8, "period not needed", [&](double x, double y) { svg.Line(x + 1, y - 5, x + 7, y - 5, {kIdle, "none", 3}); });
+  lx = 20;
+  ly = svg.Paragraph(20, ly + 30, kWidth - 40,
+                     {{"Each period stands above its two children (bit-reversed order); rows too dense for every period "
+                       "show only the needed ones, and rows with more than " + std::to_string(kMostNamed) +
+                       " of them only count them."}},
+                     {13, Anchor::kStart, "#555"}, 18);
+  if (leftOut.Count() > 0) svg.Paragraph(20, ly + 22, kWidth - 40, {{leftOut.Note()}}, {13, Anchor::kStart, "#555"}, 18);
   return svg.Finish(standalone);
 }
 

@@ -83,6 +83,49 @@ TEST(SvgWriter, HostileTitleStillGivesAWellFormedDocument) {
   EXPECT_EQ(svg.Finish(false).rfind("<svg", 0), 0u);
 }
 
+// The placer: a text goes only where it meets nothing and stays inside; a label takes the first
+// free spot offered, else a free place joined to its point by a leader, else nothing.
+TEST(Placer, WritesATextOnlyWhereItFits) {
+  Svg svg(300, 120, "t", "d", "p-", Svg::Texts::kPlaced);
+  const TextStyle style{14};
+  EXPECT_TRUE(svg.Text(10, 30, "first", style));
+  EXPECT_FALSE(svg.Text(14, 34, "second", style));        // over the first
+  EXPECT_FALSE(svg.Text(280, 30, "beyond the edge", style));
+  const std::optional<Box> next = svg.Place({{{"next"}}, style, {{12, 32, Anchor::kStart}, {12, 70, Anchor::kStart}}});
+  ASSERT_TRUE(next);
+  EXPECT_GT(next->top, 40);
+  svg.Reserve({150, 0, 300, 120});
+  const std::optional<Box> led =
+      svg.Place({{{"led"}}, style, {{12, 32, Anchor::kStart}}, std::pair{20.0, 50.0}});  // its one spot is taken
+  ASSERT_TRUE(led);
+  EXPECT_LT(led->right, 150);
+  EXPECT_FALSE(svg.Place({{{"nowhere"}}, style, {{12, 32, Anchor::kStart}}, std::pair{20.0, 50.0}, Box{0, 0, 40, 40}}));
+  const std::string doc = svg.Finish();
+  EXPECT_EQ(doc.find("second"), std::string::npos);
+  EXPECT_EQ(doc.find("beyond"), std::string::npos);
+  EXPECT_EQ(doc.find("nowhere"), std::string::npos);
+  EXPECT_NE(doc.find("stroke=\"#777777\""), std::string::npos);  // the leader
+}
+
+TEST(Placer, ParagraphBreaksAtBlanksAndKeepsNamedPiecesWhole) {
+  Svg svg(300, 60, "t", "d", "p-", Svg::Texts::kPlaced);
+  const double last = svg.Paragraph(10, 20, 140, {{"x = "}, {"0.70711525513", "", "digits-right"}, {"92549", "#888", "digits-wrong"},
+                                                  {" then some words: "}, {"not a cosine", "#c00"}},
+                                    {14}, 18);
+  EXPECT_GT(last, 20 + 18);         // more than one line
+  EXPECT_GE(svg.Height(), last);    // the canvas grew under them
+  const std::string doc = svg.Finish();
+  EXPECT_NE(doc.find("<tspan class=\"digits-right\">0.70711525513</tspan>"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("<tspan fill=\"#c00\">not a cosine</tspan>"), std::string::npos) << doc;
+  for (std::size_t at = doc.find("<text "); at != std::string::npos; at = doc.find("<text ", at + 1)) {
+    std::string line;
+    for (std::size_t i = doc.find('>', at) + 1; doc.compare(i, 7, "</text>") != 0; ++i) {
+      if (doc[i] == '<') i = doc.find('>', i); else line += doc[i];
+    }
+    EXPECT_LE(TextWidth(line, 14, false, false), 140) << line;
+  }
+}
+
 // A small chain of the 17-gon, vertex 1 (as the construction gives it).
 TreeInput Tree17() { return {17, 1, 7, {{1, true}, {2, false}, {3, true}, {4, true}, {7, true}}}; }
 
