@@ -59,10 +59,11 @@ std::int32_t RootTarget(std::string_view line, std::int32_t lastNode) {
   return n == 0 || n > 10 || k > lastNode ? -1 : static_cast<std::int32_t>(k);
 }
 
-// Reads the script into the machine; `half(node)` gives x for the trailer line. A failure is
-// located in `diagnostics` (when given) on its way through.
-template <typename Machine, typename Half>
-void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex, bool& haveX,
+// Reads the script into the machine; `half(node)` gives x for the trailer line, whose node
+// `written(node)` must have been computed before it (else x would be a meaningless 0). A failure
+// is located in `diagnostics` (when given) on its way through.
+template <typename Machine, typename Half, typename Written>
+void Scan(LineReader& script, Machine& machine, Half half, Written written, std::int32_t& vertex, bool& haveX,
           ChainDiagnostics* diagnostics) {
   std::string text;
   std::int32_t node = 0;
@@ -73,6 +74,10 @@ void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex,
       line_scanner::ScanLine(text, machine, position);
       if (!text.empty() && text.front() == 'a') line_scanner::AngleLine(text, machine, position);
       if (!haveX && !text.empty() && text.front() == 'x' && Trailer(text, position, machine.LastNode(), vertex, node)) {
+        if (!written(node)) {
+          line_scanner::ThrowScriptError(position, text + " takes a" + std::to_string(node) +
+                                                       ", which no line before it computes");
+        }
         haveX = true;
         half(node);
       }
@@ -84,13 +89,18 @@ void Scan(LineReader& script, Machine& machine, Half half, std::int32_t& vertex,
 }
 
 void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, ChainDiagnostics* diagnostics) {
-  evaluator_steps::ExtendedMachine machine(
-      lastNode, [&results](std::int32_t node, Extended value) { results.Result(node, ChainValue(value)); });
+  std::vector<bool> written(static_cast<std::size_t>(lastNode) + 1);
+  written[0] = true;  // -1, the start value
+  evaluator_steps::ExtendedMachine machine(lastNode, [&results, &written](std::int32_t node, Extended value) {
+    written[static_cast<std::size_t>(node)] = true;
+    results.Result(node, ChainValue(value));
+  });
   Extended x;
   std::int32_t vertex = 0;
   bool haveX = false;
-  Scan(script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); }, vertex, haveX,
-       diagnostics);
+  Scan(
+      script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); },
+      [&](std::int32_t node) { return written[static_cast<std::size_t>(node)]; }, vertex, haveX, diagnostics);
   if (haveX) results.Coordinate(vertex, ChainValue(x));
 }
 
@@ -256,6 +266,8 @@ class MpfrMachine {
     return (BoundAt(k) / 2 + (rounded ? HalfUlp(x) : 0)) * kWiden;
   }
   int Digits() const { return digits_; }
+  // Node 0 and the nodes that lines have computed.
+  bool Written(std::int32_t k) const { return slots_[static_cast<std::size_t>(k)] != kUnwritten; }
 
  private:
   static constexpr std::int32_t kUnwritten = -1;
@@ -363,8 +375,9 @@ void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, cons
   std::int32_t vertex = 0;
   bool haveX = false;
   double bound = -1;
-  Scan(script, machine, [&](std::int32_t node) { bound = machine.Half(node, x.get()); }, vertex, haveX,
-       options.diagnostics);
+  Scan(
+      script, machine, [&](std::int32_t node) { bound = machine.Half(node, x.get()); },
+      [&](std::int32_t node) { return machine.Written(node); }, vertex, haveX, options.diagnostics);
   if (haveX) results.Coordinate(vertex, ChainValue(x.get(), machine.Digits(), bound));
 }
 

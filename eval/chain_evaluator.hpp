@@ -11,7 +11,9 @@
 // a negative radicand as EInvalidOp, each value given to the sink. In addition the
 // first trailer line "xK = aT/2" (exactly: "x", digits, " = a", digits, "/2") names the vertex
 // K and the node T: x is half of node T as it stands when that line is read, and it is given
-// to the sink after the last line. A script without such a line gives no coordinate.
+// to the sink after the last line; a node T that no line before it has computed (nor node 0)
+// throws EScriptError naming the line and the node. A script without such a line gives no
+// coordinate.
 //
 // The value table covers the nodes of the prime's period tree, 0 to 2^(L+1) - 2 with
 // L = log2(P - 1) - 1 (65534 for 65537, 254 for 257); all are +0 but node 0 = -1. A node

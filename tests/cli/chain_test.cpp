@@ -109,6 +109,11 @@ TEST(CliChain, Failures) {
       {"node of 2^31 - 1", with({"a2147483647 = (a0 + Sqrt[a0^2 - 4*prod])/2"}), nullptr, nullptr},
       {"number beyond 32 bits", with({"prod =  + 99999999999*a0"}), "'99999999999' is not a valid integer value.",
        nullptr},
+      // x would be half of a +0 that nothing computed: no coordinate at all.
+      {"trailer of a node no line computes", with({"x3 = a7/2"}),
+       "Line 9: x3 = a7/2 takes a7, which no line before it computes.", nullptr},
+      {"trailer before the line of its node", with({"x1 = a2/2", "a2 = (a0 - Sqrt[a0^2 - 4*prod])/2"}),
+       "Line 9: x1 = a2/2 takes a2, which no line before it computes.", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
