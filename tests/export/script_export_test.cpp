@@ -203,6 +203,13 @@ TEST(ScriptExport, RefusesWhatItCannotTranslate) {
     broken[6] = line;
     EXPECT_THROW(ExportScript(broken, ScriptSyntax::kPython, 50), std::invalid_argument) << line;
   }
+  // A polygon that no chain has: 2^32 + 3 is no 3, nor anything else cut to fewer bits.
+  for (const char* cosine : {"shouldbe = N[Cos[1*2*Pi/4294967299]]", "shouldbe = N[Cos[1*2*Pi/18446744073709551619]]",
+                             "shouldbe = N[Cos[1*2*Pi/7]]"}) {
+    std::vector<std::string> other = script;
+    other[other.size() - 2] = cosine;
+    EXPECT_THROW(ExportScript(other, ScriptSyntax::kGp, 50), std::invalid_argument) << cosine;
+  }
   script.pop_back();
   script.pop_back();  // the line with the prime and the vertex is gone
   EXPECT_THROW(ExportScript(script, ScriptSyntax::kGp, 50), std::invalid_argument);
