@@ -27,6 +27,7 @@
 #ifdef GON_WITH_MPFR
 #include "chain_evaluator.hpp"
 #include "polygon.hpp"
+#include "sides_polygon.hpp"
 #endif
 
 namespace {
@@ -134,8 +135,9 @@ constexpr std::string_view kOptionsHelp =
     "  --prime P         the regular P-gon, P one of 3, 5, 17, 257, 65537\n"
     "                    (default 65537)\n"
     "  --sides N         the regular N-gon, N from 3 to 4294967295 a power of two\n"
-    "                    times distinct Fermat primes (script, chain; the other\n"
-    "                    commands take N a Fermat prime); not with --prime\n"
+    "                    times distinct Fermat primes (script, chain; polygon up\n"
+    "                    to 16777216, as doubles; the other commands take N a\n"
+    "                    Fermat prime); not with --prime\n"
     "  --vertex K        vertex K of the P-gon, 1 to P - 1 (default: the program's\n"
     "                    vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
@@ -691,9 +693,23 @@ int Commands(int argc, char** argv) {
     if (command.get_name() == "polygon") {
       Construction which;
       PolygonOf(polygonPrime, polygonSides, args, *polygon, which);
-      if (which.sides != 0) SidesNotYet(which.sides, *polygon);
+      const int polygonDigitCount = DigitsOf(polygonDigits, args.digits, gon::kMaxPolygonDigits, *polygon);
+      if (which.sides != 0) {
+        if (which.sides > gon::kMaxPolygonSides) {
+          throw UsageFailure{"invalid value '" + args.sides + "' for --sides: 'polygon' writes at most " +
+                                 std::to_string(gon::kMaxPolygonSides) + " vertices (2^24)",
+                             polygon};
+        }
+        if (polygonDigitCount != 0) {
+          throw UsageFailure{"--digits with --sides " + args.sides +
+                                 ": 'polygon' writes the N-gon of an N that is no Fermat prime as doubles only, "
+                                 "so far",
+                             polygon};
+        }
+        return PolygonSidesCommand(which.sides, std::cout, std::cerr);
+      }
       return PolygonCommand(which.prime,
-                            DigitsOf(polygonDigits, args.digits, gon::kMaxPolygonDigits, *polygon), std::cout, std::cerr);
+                            polygonDigitCount, std::cout, std::cerr);
     }
     if (command.get_name() == "check") {
       CheckOptions options;

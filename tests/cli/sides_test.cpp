@@ -4,12 +4,14 @@
 
 #include <mpfr.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chain_evaluator.hpp"
 #include "cli_process.hpp"
 #include "mpfr_number.hpp"
+#include "sides_polygon.hpp"
 #include "sides_script.hpp"
 
 namespace gon::test {
@@ -100,8 +102,24 @@ TEST(CliSides, ChainGivesXOfTheNGon) {
   EXPECT_EQ(file.out, fast.out) << Describe(file);
 }
 
+TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
+  std::ostringstream expected;
+  WriteSidesPolygon(255, expected);
+  const Outcome o = Cli({"polygon", "--sides", "255"});
+  ASSERT_TRUE(o.Exited(0)) << Describe(o);
+  EXPECT_EQ(o.out, expected.str());
+  const Outcome large = Cli({"polygon", "--sides", "33554432"});
+  EXPECT_TRUE(large.Exited(2));
+  EXPECT_NE(large.err.find("'polygon' writes at most 16777216 vertices"), std::string::npos) << large.err;
+  const Outcome digits = Cli({"polygon", "--sides", "12", "--digits", "5"});
+  EXPECT_TRUE(digits.Exited(2));
+  EXPECT_NE(digits.err.find("--digits with --sides 12"), std::string::npos) << digits.err;
+  const Outcome full = Start(Invocation({"polygon", "--sides", "96"}).Out(Stream::Closed()));
+  EXPECT_TRUE(full.Exited(1)) << Describe(full);
+}
+
 TEST(CliSides, OtherCommandsTakeAFermatPrimeAndSaySoForAnyOtherN) {
-  for (const char* command : {"polygon", "check", "report", "construct"}) {
+  for (const char* command : {"check", "report", "construct"}) {
     const Outcome o = Cli({command, "--sides", "15"});
     EXPECT_TRUE(o.Exited(2)) << command;
     EXPECT_NE(o.err.find("'" + std::string(command) + "' does not build the 15-gon yet"), std::string::npos) << o.err;

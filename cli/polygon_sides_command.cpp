@@ -1,0 +1,16 @@
+// `gon65537-cli polygon --sides N` for an N that is no Fermat prime: streamed, since the
+// 2^24-gon's text runs to hundreds of megabytes.
+#include <ostream>
+
+#include "commands.hpp"
+#include "io.hpp"
+#include "sides_polygon.hpp"
+
+namespace gon::cli {
+
+int PolygonSidesCommand(std::uint64_t sides, std::ostream& out, std::ostream& err) {
+  WriteSidesPolygon(sides, out);
+  return WriteAll(out, {}, err) ? kExitOk : kExitFailure;
+}
+
+}  // namespace gon::cli
