@@ -111,6 +111,7 @@ picture::ErrorInput ChainStudy::Errors() const {
   for (const ChainAccuracy& a : evaluations_) {
     picture::ErrorSeries s;
     s.name = ArithmeticTitle(a);
+    s.bits = a.bits;
     for (const StepError& e : a.steps) s.points.push_back({e.node, e.level, Log10(e.absError.get())});
     if (a.failure) {
       s.failedNode = a.failedNode;

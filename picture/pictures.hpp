@@ -51,7 +51,9 @@ struct TreeInput {
 };
 std::string TreePicture(const TreeInput& in, bool standalone = true);
 
-// The absolute error of every step of one evaluation of the chain.
+// The absolute error of every step of one evaluation of the chain. The picture draws it in
+// units of 2^-bits of its arithmetic, so that every precision shows its structure on one scale,
+// with a scale of the absolute error beside it for each precision.
 struct ErrorPoint {
   std::int32_t node = 0;
   int level = 0;
@@ -59,6 +61,7 @@ struct ErrorPoint {
 };
 struct ErrorSeries {
   std::string name;                 // e.g. "80-bit extended arithmetic"
+  int bits = 64;                    // the arithmetic's precision: 64 for the extended one
   std::vector<ErrorPoint> points;   // the steps computed, in script order
   std::optional<std::int32_t> failedNode;  // the evaluation failed at this node's step
   std::string failure;              // and this was its message

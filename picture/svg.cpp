@@ -365,6 +365,8 @@ double Svg::Paragraph(double x, double y, double width, const std::vector<TextRu
       lines.push_back({{rest, last.fill, last.cls}});
     }
   }
+  // Lines no closer than their cells allow.
+  lineHeight = std::max(lineHeight, (kAscent + kDescent) * style.size + kTextGap + 0.5);
   double baseline = y;
   bool first = true;
   for (std::vector<TextRun>& pieces : lines) {

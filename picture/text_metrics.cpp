@@ -70,6 +70,7 @@ constexpr Wide kOthers[] = {
     {0x2264, 1716, 1716},  // less or equal
     {0x2265, 1716, 1716},  // greater or equal
     {0x2032, 465, 540},  // prime
+    {0x1D47, 877, 981},  // modifier letter small b
 };
 
 int Units(char32_t c, bool bold) {

@@ -12,6 +12,8 @@
 #include <locale>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pictures.hpp"
 #include "report_page.hpp"
@@ -131,7 +133,7 @@ TreeInput Tree17() { return {17, 1, 7, {{1, true}, {2, false}, {3, true}, {4, tr
 
 ErrorInput Errors17(bool failing) {
   ErrorInput in{17, 1, 7, {1, 2, 3, 4, 7}, {}};
-  ErrorSeries s{"80-bit extended arithmetic", {}, {}, {}, {}, {}, {}};
+  ErrorSeries s{"80-bit extended arithmetic", 64, {}, {}, {}, {}, {}, {}};
   const double e[] = {-19.1, -19.1, -19, -std::numeric_limits<double>::infinity(), -18.7};
   for (int i = 0; i < (failing ? 3 : 5); ++i) s.points.push_back({in.nodes[static_cast<std::size_t>(i)], 1, e[i]});
   if (failing) {
@@ -237,6 +239,89 @@ TEST(Pictures, ErrorPictureShowsXOrWhereTheChainFailed) {
   EXPECT_NE(failed.find("fails at node 4 (level 2): Invalid floating point operation"), std::string::npos);
   EXPECT_NE(failed.find("fails here"), std::string::npos);
   EXPECT_EQ(failed.find("x error"), std::string::npos);
+}
+
+// The numbers of a path's "M x y" commands, as (x, y).
+std::vector<std::pair<double, double>> MoveTos(const std::string& doc, const std::string& pathStart) {
+  std::vector<std::pair<double, double>> points;
+  const std::size_t at = doc.find(pathStart);
+  if (at == std::string::npos) return points;
+  const std::string d = doc.substr(at + pathStart.size(), doc.find('"', at + pathStart.size()) - at - pathStart.size());
+  for (std::size_t m = d.find('M'); m != std::string::npos; m = d.find('M', m + 1)) {
+    double x = 0, y = 0;
+    std::sscanf(d.c_str() + m + 1, "%lf %lf", &x, &y);
+    points.emplace_back(x, y);
+  }
+  return points;
+}
+
+// The exponents of the "10⁻ⁿ" labels written in `ink`.
+std::vector<long> ScaleExponents(const std::string& doc, const std::string& ink) {
+  static const std::vector<std::string> digits = {"\xE2\x81\xB0", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3", "\xE2\x81\xB4",
+                                                  "\xE2\x81\xB5", "\xE2\x81\xB6", "\xE2\x81\xB7", "\xE2\x81\xB8", "\xE2\x81\xB9"};
+  std::vector<long> exponents;
+  const std::string tag = "fill=\"" + ink + "\">10\xE2\x81\xBB";
+  for (std::size_t at = doc.find(tag); at != std::string::npos; at = doc.find(tag, at + 1)) {
+    long e = 0;
+    for (std::size_t i = at + tag.size(); doc[i] != '<';) {
+      std::size_t d = 0;
+      while (doc.compare(i, digits[d].size(), digits[d]) != 0) ++d;
+      e = 10 * e + static_cast<long>(d);
+      i += digits[d].size();
+    }
+    exponents.push_back(-e);
+  }
+  return exponents;
+}
+
+// The error picture at any precision: the points of both evaluations inside the plot, each
+// precision with a scale whose ticks reach its errors, two evaluations that agree both visible
+// and said to agree.
+TEST(Pictures, ErrorPictureScalesEveryPrecision) {
+  for (const int bits : {64, 128, 4096, 65536}) {
+    ErrorInput in{65537, 8192, 63487, {}, {}};
+    ErrorSeries extended{"80-bit extended arithmetic", 64, {}, {}, {}, -10.3, "5.94e-11", "node 5 (level 2), absolute error 3.08e-10"};
+    ErrorSeries mpfr{"MPFR at " + std::to_string(bits) + " bits", bits, {}, {}, {}, {}, "", ""};
+    const double unit = bits * std::log10(2.0);
+    for (int i = 0; i < 300; ++i) {
+      in.nodes.push_back(i + 1);
+      const double spread = 9.0 * i / 300;
+      extended.points.push_back({i + 1, 1, i == 7 ? -std::numeric_limits<double>::infinity() : -19.2 + spread});
+      mpfr.points.push_back({i + 1, 1, bits == 64 ? extended.points.back().log10Error : -unit + 1 + spread});
+    }
+    mpfr.xLog10Error = bits == 64 ? -10.3 : -unit + 8;
+    mpfr.xErrorText = "1e-5";
+    in.series = {extended, mpfr};
+    const std::string doc = ErrorPicture(in);
+    EXPECT_EQ(XmlProblems(doc), "");
+    const std::size_t dots = doc.find("stroke-width=\"5\" stroke-linecap=\"round\"");
+    ASSERT_NE(dots, std::string::npos);
+    const std::size_t dotsPath = doc.rfind("<path d=\"", dots);
+    const std::size_t dashesPath = doc.find("<path d=\"", dots);
+    for (const std::size_t at : {dotsPath, dashesPath}) {
+      const std::vector<std::pair<double, double>> points = MoveTos(doc.substr(at), "<path d=\"");
+      ASSERT_EQ(points.size(), 300u) << bits;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 7 && (at == dotsPath || bits == 64)) continue;  // exact: the band below the plot
+        EXPECT_GE(points[i].second, 110 - 0.5) << bits << " bits, point " << i;
+        EXPECT_LE(points[i].second, 470 + 0.5) << bits << " bits, point " << i;
+      }
+    }
+    // Each precision's scale has ticks within a decade or two of its errors.
+    const auto near = [&](const std::vector<long>& ticks, double low, double high) {
+      int inside = 0;
+      for (const long e : ticks) inside += static_cast<double>(e) >= low - 2 && static_cast<double>(e) <= high + 2;
+      return inside >= 2;
+    };
+    if (bits == 64) {
+      EXPECT_TRUE(near(ScaleExponents(doc, "#1a1a1a"), -19.2, -10.2)) << "one scale for both";
+      EXPECT_NE(doc.find("the same error as the 80-bit extended arithmetic at every step"), std::string::npos);
+    } else {
+      EXPECT_TRUE(near(ScaleExponents(doc, "#1f6fb2"), -19.2, -10.2)) << bits;
+      EXPECT_TRUE(near(ScaleExponents(doc, "#1e8449"), -unit + 1, -unit + 10)) << bits;
+      EXPECT_EQ(doc.find("the same error"), std::string::npos);
+    }
+  }
 }
 
 TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
