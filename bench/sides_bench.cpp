@@ -1,16 +1,21 @@
 // The chain of an N-gon that is no Fermat prime against the program's own chain (vertex 8192 of
 // the 65537-gon), both evaluated in the 80-bit arithmetic into a sink that keeps nothing: the
 // N-gon's chain runs a chain of each of its primes and a few dozen joining steps. Compare the
-// medians (--benchmark_repetitions gives them). Also the building of the N-gon's script.
+// medians (--benchmark_repetitions gives them). Also the building of the N-gon's script, and the
+// whole 65535-gon (3 x 5 x 17 x 257) against the whole 65537-gon, both as doubles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
 #include "line_vectors.hpp"
+#include "polygon.hpp"
+#include "sides_polygon.hpp"
 #include "sides_script.hpp"
 
 namespace {
@@ -44,6 +49,38 @@ void BM_LargestOddScript(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gon::BuildSidesScript(4294967295u, 1).data());
 }
 BENCHMARK(BM_LargestOddScript)->Unit(benchmark::kMicrosecond);
+
+// Counts the characters and keeps none.
+class Discard final : public std::streambuf {
+ public:
+  std::int64_t written = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    written += n;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++written;
+    return c;
+  }
+};
+
+void BM_Polygon65537(benchmark::State& state) {
+  Discard sink;
+  std::ostream out(&sink);
+  for (auto _ : state) gon::WritePolygon(65537, out);
+  state.counters["bytes"] = static_cast<double>(sink.written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Polygon65537)->Unit(benchmark::kMillisecond);
+
+void BM_Polygon65535(benchmark::State& state) {
+  Discard sink;
+  std::ostream out(&sink);
+  for (auto _ : state) gon::WriteSidesPolygon(65535, out);
+  state.counters["bytes"] = static_cast<double>(sink.written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Polygon65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,26 +82,36 @@ struct Point {
 // Everything the vertices are joined from, at one working precision.
 class Parts {
  public:
-  Parts(const SidesFactors& factors, mpfr_prec_t bits) : bits_(bits), t_(bits), u_(bits) {
+  Parts(const SidesFactors& factors, mpfr_prec_t bits) : bits_(bits), t_(bits), u_(bits), scratch_{Point(bits), Point(bits)} {
     for (const std::int32_t p : factors.primes) primes_.push_back(PrimeCircle(p));
     BuildTwoPower(factors.twoExponent);
   }
 
-  // Vertex k of the N-gon: its split angle joined. `out` gets cos and sin.
-  void Vertex(const AngleSplit& split, int twoExponent, Point& out) {
+  // Vertex k of the N-gon: its split angle joined, into the returned point (valid until the
+  // next call). Parts that are (1, 0) are not joined.
+  const Point& Vertex(const AngleSplit& split, int twoExponent) {
     // v over 2^a of the unreduced N; the residues of the primes the reduction left out are 0.
     const std::uint64_t v = split.twoExponent == 0 ? 0 : split.twoResidue << (twoExponent - split.twoExponent);
-    const Point& lo = lo_[static_cast<std::size_t>(v & loMask_)];
-    const Point& hi = hi_[static_cast<std::size_t>(v >> loBits_)];
-    Join(hi, lo, out);
-    for (const PrimeAngle& part : split.primes) {
-      for (std::size_t i = 0; i < primeOf_.size(); ++i) {
-        if (primeOf_[i] != part.prime) continue;
-        Point joined(bits_);
-        Join(out, primes_[i][static_cast<std::size_t>(part.residue)], joined);
-        std::swap(out, joined);
+    const std::size_t low = static_cast<std::size_t>(v & loMask_), high = static_cast<std::size_t>(v >> loBits_);
+    const Point* current = nullptr;  // nullptr: (1, 0) so far
+    std::size_t next = 0;            // the scratch point written next, never the current one
+    const auto join = [&](const Point& q) {
+      if (current == nullptr) {
+        current = &q;
+        return;
       }
+      Join(*current, q, scratch_[next]);
+      current = &scratch_[next];
+      next ^= 1;
+    };
+    if (low != 0) join(lo_[low]);
+    if (high != 0) join(hi_[high]);
+    for (const PrimeAngle& part : split.primes) {
+      std::size_t i = 0;
+      while (primeOf_[i] != part.prime) ++i;
+      join(primes_[i][static_cast<std::size_t>(part.residue)]);
     }
+    return current == nullptr ? lo_[0] : *current;
   }
 
   int Bits() const { return static_cast<int>(bits_); }
@@ -189,6 +199,7 @@ class Parts {
 
   mpfr_prec_t bits_;
   MpfrNumber t_, u_;
+  Point scratch_[2];
   std::vector<std::int32_t> primeOf_;
   std::vector<std::vector<Point>> primes_;
   int loBits_ = 0;
@@ -196,9 +207,18 @@ class Parts {
   std::vector<Point> lo_, hi_;
 };
 
-// The nearest double of the exact value within the bound of `a`, if the bound decides it.
-std::optional<double> Rounded(const Approx& a, int bits) {
-  if (!std::isfinite(a.e)) return std::nullopt;
+// The nearest double of the exact value within the bound of a number, if the bound decides it:
+// MPFR's test whether rounding toward zero to 54 bits is decided, which decides rounding to
+// nearest at 53; should it not, whether both ends of the interval round to the same double
+// (which settles the exact +-1/2 and +-1 that lie on a boundary for rounding toward zero).
+std::optional<double> Nearest(const Approx& a, int bits) {
+  if (mpfr_zero_p(a.v.get()) || !std::isfinite(a.e)) return std::nullopt;
+  if (a.e == 0) return mpfr_get_d(a.v.get(), MPFR_RNDN);
+  // |error| <= e 2^-bits <= 2^(EXP(v) - err).
+  const long err = bits + static_cast<long>(mpfr_get_exp(a.v.get())) - std::ilogb(a.e) - 1;
+  if (err >= 56 && mpfr_can_round(a.v.get(), err, MPFR_RNDN, MPFR_RNDZ, 54) != 0) {
+    return mpfr_get_d(a.v.get(), MPFR_RNDN);
+  }
   const mpfr_prec_t wide = mpfr_get_prec(a.v.get()) + 64;
   MpfrNumber e(64), lo(wide), hi(wide);
   mpfr_set_d(e.get(), a.e, MPFR_RNDU);
@@ -206,7 +226,7 @@ std::optional<double> Rounded(const Approx& a, int bits) {
   mpfr_sub(lo.get(), a.v.get(), e.get(), MPFR_RNDD);
   mpfr_add(hi.get(), a.v.get(), e.get(), MPFR_RNDU);
   const double l = mpfr_get_d(lo.get(), MPFR_RNDN), h = mpfr_get_d(hi.get(), MPFR_RNDN);
-  if (l != h || (l == 0 && !mpfr_zero_p(a.v.get()))) return std::nullopt;
+  if (l != h || l == 0) return std::nullopt;
   return l;
 }
 
@@ -246,10 +266,9 @@ void WriteSidesPolygon(std::uint64_t sides, std::ostream& out) {
         levels.push_back(std::make_unique<Parts>(*factors, 2 * static_cast<mpfr_prec_t>(levels.back()->Bits())));
       }
       Parts& parts = *levels[level];
-      Point p(parts.Bits());
-      parts.Vertex(split, factors->twoExponent, p);
-      if (!x) x = Rounded(p.c, parts.Bits());
-      if (!y) y = Rounded(p.s, parts.Bits());
+      const Point& p = parts.Vertex(split, factors->twoExponent);
+      if (!x) x = Nearest(p.c, parts.Bits());
+      if (!y) y = Nearest(p.s, parts.Bits());
     }
     char index[24];
     block.append(index, std::to_chars(index, index + sizeof index, k).ptr);
