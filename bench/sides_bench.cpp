@@ -66,19 +66,21 @@ class Discard final : public std::streambuf {
   }
 };
 
-void BM_Polygon65537(benchmark::State& state) {
+template <typename Write>
+void Polygon(benchmark::State& state, Write write) {
   Discard sink;
   std::ostream out(&sink);
-  for (auto _ : state) gon::WritePolygon(65537, out);
+  for (auto _ : state) write(out);
   state.counters["bytes"] = static_cast<double>(sink.written) / static_cast<double>(state.iterations());
+}
+
+void BM_Polygon65537(benchmark::State& state) {
+  Polygon(state, [](std::ostream& out) { gon::WritePolygon(65537, out); });
 }
 BENCHMARK(BM_Polygon65537)->Unit(benchmark::kMillisecond);
 
 void BM_Polygon65535(benchmark::State& state) {
-  Discard sink;
-  std::ostream out(&sink);
-  for (auto _ : state) gon::WriteSidesPolygon(65535, out);
-  state.counters["bytes"] = static_cast<double>(sink.written) / static_cast<double>(state.iterations());
+  Polygon(state, [](std::ostream& out) { gon::WriteSidesPolygon(65535, out); });
 }
 BENCHMARK(BM_Polygon65535)->Unit(benchmark::kMillisecond);
 
