@@ -56,9 +56,9 @@ int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& e
 // Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon): as doubles (digits 0)
 // or with `digits` proven significant digits.
 int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err);
-// The same for the N-gon of a constructible N that is no Fermat prime, up to kMaxPolygonSides,
-// as doubles (WriteSidesPolygon), streamed.
-int PolygonSidesCommand(std::uint64_t sides, std::ostream& out, std::ostream& err);
+// The same for the N-gon of a constructible N that is no Fermat prime, up to kMaxPolygonSides
+// (WriteSidesPolygon, WriteSidesPolygonTexts), streamed.
+int PolygonSidesCommand(std::uint64_t sides, int digits, std::ostream& out, std::ostream& err);
 
 enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra, kPicture };
 

@@ -136,8 +136,8 @@ constexpr std::string_view kOptionsHelp =
     "                    (default 65537)\n"
     "  --sides N         the regular N-gon, N from 3 to 4294967295 a power of two\n"
     "                    times distinct Fermat primes (script, chain; polygon up\n"
-    "                    to 16777216, as doubles; the other commands take N a\n"
-    "                    Fermat prime); not with --prime\n"
+    "                    to 16777216; the other commands take N a Fermat prime);\n"
+    "                    not with --prime\n"
     "  --vertex K        vertex K of the P-gon, 1 to P - 1 (default: the program's\n"
     "                    vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
@@ -700,13 +700,7 @@ int Commands(int argc, char** argv) {
                                  std::to_string(gon::kMaxPolygonSides) + " vertices (2^24)",
                              polygon};
         }
-        if (polygonDigitCount != 0) {
-          throw UsageFailure{"--digits with --sides " + args.sides +
-                                 ": 'polygon' writes the N-gon of an N that is no Fermat prime as doubles only, "
-                                 "so far",
-                             polygon};
-        }
-        return PolygonSidesCommand(which.sides, std::cout, std::cerr);
+        return PolygonSidesCommand(which.sides, polygonDigitCount, std::cout, std::cerr);
       }
       return PolygonCommand(which.prime,
                             polygonDigitCount, std::cout, std::cerr);

@@ -8,8 +8,12 @@
 
 namespace gon::cli {
 
-int PolygonSidesCommand(std::uint64_t sides, std::ostream& out, std::ostream& err) {
-  WriteSidesPolygon(sides, out);
+int PolygonSidesCommand(std::uint64_t sides, int digits, std::ostream& out, std::ostream& err) {
+  if (digits > 0) {
+    WriteSidesPolygonTexts(sides, digits, out);
+  } else {
+    WriteSidesPolygon(sides, out);
+  }
   return WriteAll(out, {}, err) ? kExitOk : kExitFailure;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "chain_evaluator.hpp"
 #include "constructible.hpp"
 #include "mpfr_number.hpp"
 #include "period_tree.hpp"
@@ -230,52 +231,38 @@ std::optional<double> Nearest(const Approx& a, int bits) {
   return l;
 }
 
-void PutDouble(std::string& text, double v) {
-  char buffer[32];
-  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-}
-
-}  // namespace
-
-void WriteSidesPolygon(std::uint64_t sides, std::ostream& out) {
-  const std::optional<SidesFactors> factors = ConstructibleFactors(sides);
-  if (!factors || sides > kMaxPolygonSides || (factors->twoExponent == 0 && factors->primes.size() == 1)) {
-    throw std::invalid_argument("polygon: " + std::to_string(sides) +
-                                " is no constructible N up to 2^24 that is no Fermat prime");
-  }
-  // The trees' own precision for the largest prime, a limb more for the joins (the tables of
-  // 4096 turns add 13 bits at most, the joins of a vertex a few).
-  std::int32_t largest = 3;
-  for (const std::int32_t p : factors->primes) largest = std::max(largest, p);
+// Every vertex, "k\tx\ty\n" after the header, each coordinate's text from `text(value, bits)`
+// (nothing: the bound leaves it open, and trees at twice the precision are tried); `zero` for
+// the exact zeros.
+template <typename Text>
+void WriteVertices(std::uint64_t sides, const SidesFactors& factors, mpfr_prec_t bits, const std::string& zero,
+                   Text text, std::ostream& out) {
   std::vector<std::unique_ptr<Parts>> levels;  // at 1, 2, 4, ... times the first precision
-  levels.push_back(std::make_unique<Parts>(*factors, PolygonPrecision(largest) + 64));
-
+  levels.push_back(std::make_unique<Parts>(factors, bits));
   constexpr std::size_t kBlock = 64 * 1024;
   std::string block = "k\tx\ty\n";
   for (std::uint64_t k = 0; k < sides; ++k) {
     const AngleSplit split = SplitAngle(sides, k);
     // Exact zeros (a quarter turn's cosine, a half turn's sine) have no relative precision to
     // prove: they are known.
-    const bool xZero = split.n == 4;
-    const bool yZero = split.n <= 2;
-    std::optional<double> x = xZero ? std::optional(0.0) : std::nullopt;
-    std::optional<double> y = yZero ? std::optional(0.0) : std::nullopt;
+    std::optional<std::string> x = split.n == 4 ? std::optional(zero) : std::nullopt;
+    std::optional<std::string> y = split.n <= 2 ? std::optional(zero) : std::nullopt;
     for (std::size_t level = 0; !(x && y); ++level) {
       if (level == levels.size()) {
-        if (level == 4) throw std::logic_error("polygon: vertex " + std::to_string(k) + " undecided at 16 times the precision");
-        levels.push_back(std::make_unique<Parts>(*factors, 2 * static_cast<mpfr_prec_t>(levels.back()->Bits())));
+        if (level == 4) throw std::logic_error("polygon: vertex " + std::to_string(k) + " undecided at 8 times the precision");
+        levels.push_back(std::make_unique<Parts>(factors, 2 * static_cast<mpfr_prec_t>(levels.back()->Bits())));
       }
       Parts& parts = *levels[level];
-      const Point& p = parts.Vertex(split, factors->twoExponent);
-      if (!x) x = Nearest(p.c, parts.Bits());
-      if (!y) y = Nearest(p.s, parts.Bits());
+      const Point& p = parts.Vertex(split, factors.twoExponent);
+      if (!x) x = text(p.c, parts.Bits());
+      if (!y) y = text(p.s, parts.Bits());
     }
     char index[24];
     block.append(index, std::to_chars(index, index + sizeof index, k).ptr);
     block += '\t';
-    PutDouble(block, *x);
+    block += *x;
     block += '\t';
-    PutDouble(block, *y);
+    block += *y;
     block += '\n';
     if (block.size() >= kBlock) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -284,6 +271,49 @@ void WriteSidesPolygon(std::uint64_t sides, std::ostream& out) {
     }
   }
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+SidesFactors CheckedFactors(std::uint64_t sides) {
+  const std::optional<SidesFactors> factors = ConstructibleFactors(sides);
+  if (!factors || sides > kMaxPolygonSides || (factors->twoExponent == 0 && factors->primes.size() == 1)) {
+    throw std::invalid_argument("polygon: " + std::to_string(sides) +
+                                " is no constructible N up to 2^24 that is no Fermat prime");
+  }
+  return *factors;
+}
+
+std::int32_t LargestPrime(const SidesFactors& factors) {
+  std::int32_t largest = 3;
+  for (const std::int32_t p : factors.primes) largest = std::max(largest, p);
+  return largest;
+}
+
+}  // namespace
+
+void WriteSidesPolygon(std::uint64_t sides, std::ostream& out) {
+  const SidesFactors factors = CheckedFactors(sides);
+  // The trees' own precision for the largest prime, a limb more for the joins (the tables of
+  // 4096 turns add 13 bits at most, the joins of a vertex a few).
+  const mpfr_prec_t bits = PolygonPrecision(LargestPrime(factors)) + 64;
+  WriteVertices(sides, factors, bits, "0", [](const Approx& a, int at) -> std::optional<std::string> {
+    const std::optional<double> v = Nearest(a, at);
+    if (!v) return std::nullopt;
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *v).ptr);
+  }, out);
+}
+
+void WriteSidesPolygonTexts(std::uint64_t sides, int digits, std::ostream& out) {
+  const SidesFactors factors = CheckedFactors(sides);
+  // The digits' bits at the prime's own precision for them, a limb more for the joins.
+  const mpfr_prec_t bits = PolygonDigitsPrecision(LargestPrime(factors), digits) + 64;
+  MpfrNumber error(64);
+  WriteVertices(sides, factors, bits, "0", [&](const Approx& a, int at) -> std::optional<std::string> {
+    if (!std::isfinite(a.e)) return std::nullopt;
+    mpfr_set_d(error.get(), a.e, MPFR_RNDU);
+    mpfr_mul_2si(error.get(), error.get(), -at, MPFR_RNDU);
+    return ProvenText(a.v.get(), error.get(), digits, '.');
+  }, out);
 }
 
 }  // namespace gon

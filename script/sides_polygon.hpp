@@ -19,4 +19,9 @@ inline constexpr std::uint64_t kMaxPolygonSides = std::uint64_t{1} << 24;
 // a Fermat prime (WritePolygon's) or above kMaxPolygonSides. The caller checks the stream.
 void WriteSidesPolygon(std::uint64_t sides, std::ostream& out);
 
+// The same with x and y to `digits` (1..kMaxPolygonDigits) significant digits, correctly rounded
+// and proven by the bounds (ProvenText: trailing zeros kept, "." as decimal mark), "0" for the
+// exact zeros, as `polygon --digits` writes a prime's vertices.
+void WriteSidesPolygonTexts(std::uint64_t sides, int digits, std::ostream& out);
+
 }  // namespace gon

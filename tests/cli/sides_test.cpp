@@ -111,9 +111,11 @@ TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
   const Outcome large = Cli({"polygon", "--sides", "33554432"});
   EXPECT_TRUE(large.Exited(2));
   EXPECT_NE(large.err.find("'polygon' writes at most 16777216 vertices"), std::string::npos) << large.err;
-  const Outcome digits = Cli({"polygon", "--sides", "12", "--digits", "5"});
-  EXPECT_TRUE(digits.Exited(2));
-  EXPECT_NE(digits.err.find("--digits with --sides 12"), std::string::npos) << digits.err;
+  std::ostringstream texts;
+  WriteSidesPolygonTexts(96, 25, texts);
+  const Outcome digits = Cli({"polygon", "--sides", "96", "--digits", "25"});
+  ASSERT_TRUE(digits.Exited(0)) << Describe(digits);
+  EXPECT_EQ(digits.out, texts.str());
   const Outcome full = Start(Invocation({"polygon", "--sides", "96"}).Out(Stream::Closed()));
   EXPECT_TRUE(full.Exited(1)) << Describe(full);
 }

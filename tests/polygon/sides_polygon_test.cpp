@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "chain_evaluator.hpp"
 #include "mpfr_number.hpp"
 #include "sides_polygon.hpp"
 
@@ -54,6 +55,32 @@ std::uint64_t CheckPolygon(std::uint64_t n) {
 TEST(SidesPolygon, EveryVertexIsTheNearestDouble) {
   for (const std::uint64_t n : {4u, 6u, 12u, 96u, 255u, 1020u, 65535u, 3u << 14}) {
     EXPECT_EQ(CheckPolygon(n), n);
+  }
+}
+
+TEST(SidesPolygon, ProvenDigitsAreTheExactValuesRounded) {
+  constexpr int kDigits = 30;
+  for (const std::uint64_t n : {12u, 255u, 3u << 10}) {
+    std::ostringstream out;
+    WriteSidesPolygonTexts(n, kDigits, out);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "k\tx\ty");
+    MpfrNumber angle(400), c(400), s(400), zero(64);
+    mpfr_set_zero(zero.get(), 1);
+    std::uint64_t k = 0;
+    for (; std::getline(lines, line); ++k) {
+      mpfr_const_pi(angle.get(), MPFR_RNDN);
+      mpfr_mul_ui(angle.get(), angle.get(), 2 * k, MPFR_RNDN);
+      mpfr_div_ui(angle.get(), angle.get(), n, MPFR_RNDN);
+      mpfr_cos(c.get(), angle.get(), MPFR_RNDN);
+      mpfr_sin(s.get(), angle.get(), MPFR_RNDN);
+      const std::string x = 4 * k == n || 4 * k == 3 * n ? "0" : ProvenText(c.get(), zero.get(), kDigits, '.').value();
+      const std::string y = k == 0 || 2 * k == n ? "0" : ProvenText(s.get(), zero.get(), kDigits, '.').value();
+      EXPECT_EQ(line, std::to_string(k) + "\t" + x + "\t" + y) << n;
+    }
+    EXPECT_EQ(k, n);
   }
 }
 
