@@ -73,7 +73,7 @@ done
 # The packages that own PATH (a file or directory), as dpkg records it: also under its real
 # path, and with or without /usr in front (merged /usr).
 owners() {
-  local path=$1 real candidates=() c
+  local path=$1 real candidates=() c found
   real=$(realpath -e "$path" 2>/dev/null) || real=$path
   for c in "$path" "$real"; do
     candidates+=("$c")
@@ -83,9 +83,13 @@ owners() {
     esac
   done
   for c in "${candidates[@]}"; do
-    { dpkg-query -S "$c" 2>/dev/null || true; } | sed '/^diversion by/d; s/: [^:]*$//' | tr ',' '\n' |
-      sed 's/^ *//; s/:.*//'
-  done | sort -u
+    found=$({ dpkg-query -S "$c" 2>/dev/null || true; } | sed '/^diversion by/d; s/: [^:]*$//' | tr ',' '\n' |
+      sed 's/^ *//; s/:.*//' | sort -u)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return
+    fi
+  done
 }
 # NEED comes with the start set-up: a package that owns PATH is among the brought ones
 # (said unless QUIET is given).
