@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -224,6 +225,8 @@ bool TListBox::viewportEvent(QEvent* event) {
 
 QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, const QRect& screen, const QPoint& pointer) {
   constexpr int kGap = 2;
+  // The pointer's own size, and room for Qt's placing the tooltip a little off at first.
+  constexpr int kPointerMargin = 32;
   const QPoint candidates[] = {
       {row.left(), row.bottom() + 1 + kGap},
       {row.left(), row.top() - kGap - size.height()},
@@ -239,10 +242,27 @@ QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, cons
   for (const bool avoidPointer : {true, false}) {
     for (const QPoint& candidate : candidates) {
       const QRect tip = onScreen(candidate);
-      if (!tip.intersects(row) && !(avoidPointer && tip.contains(pointer))) return tip.topLeft();
+      const QRect near = tip.adjusted(-kPointerMargin, -kPointerMargin, kPointerMargin, kPointerMargin);
+      if (!tip.intersects(row) && !(avoidPointer && near.contains(pointer))) return tip.topLeft();
     }
   }
   return onScreen(candidates[0]).topLeft();
+}
+
+QSize ToolTipSize(const QString& text) {
+  // Laid out as Qt lays out its tooltip label: its font, margin and indent, one pixel more
+  // across (and down for some fonts).
+  QLabel probe;
+  probe.setFont(QToolTip::font());
+  probe.setMargin(1 + probe.style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, &probe));
+  probe.setFrameStyle(QFrame::NoFrame);
+  probe.setIndent(1);
+  probe.setWordWrap(Qt::mightBeRichText(text));
+  probe.setText(text);
+  QSize size = probe.sizeHint() + QSize(1, 0);
+  const QFontMetrics metrics(probe.font());
+  if (metrics.descent() == 2 && metrics.ascent() >= 11) size.rheight() += 1;
+  return size;
 }
 
 void TListBox::ShowCurrentLineToolTip() {
@@ -254,15 +274,16 @@ void TListBox::ShowCurrentLineToolTip() {
   }
   const QRect row = visualRect(current);
   const QRect globalRow(viewport()->mapToGlobal(row.topLeft()), row.size());
-  QToolTip::showText(globalRow.bottomLeft(), tip, viewport(), row);
-  // Qt puts a tooltip where a pointer would be, a little below and right of the given point;
-  // the keyboard's tooltip goes where it covers neither the row nor the pointer.
+  const QRect list(viewport()->mapToGlobal(QPoint()), viewport()->size());
+  const QScreen* screen = viewport()->screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
+  const QPoint place = ToolTipPlace(globalRow, list, ToolTipSize(tip), area, QCursor::pos());
+  // Qt puts a tooltip where a pointer would be, a cursor's height below and 2 pixels right of
+  // the given point. It must open in its place at once: a tooltip that opens under the pointer
+  // and moves away is taken away by the pointer's leaving it.
+  QToolTip::showText(place - QPoint(2, 16), tip, viewport(), row);
   for (QWidget* label : QApplication::topLevelWidgets()) {
-    if (label->objectName() != QLatin1String("qtooltip_label") || !label->isVisible()) continue;
-    const QScreen* screen = label->screen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(), QSize(1 << 20, 1 << 20));
-    const QRect list(viewport()->mapToGlobal(QPoint()), viewport()->size());
-    label->move(ToolTipPlace(globalRow, list, label->size(), area, QCursor::pos()));
+    if (label->objectName() == QLatin1String("qtooltip_label") && label->isVisible()) label->move(place);
   }
 }
 

@@ -129,9 +129,12 @@ class TListBox : public QListView {
 
 // Where the keyboard's tooltip of `size` goes for the current `row` of `list` (global
 // coordinates) on the screen area `screen`: below the row, else above it, else beside the list;
-// never over the row, and where any place allows it, not under the resting `pointer` (a tooltip
-// that opens under the pointer is taken away again by the pointer's leaving the list).
+// never over the row, and where any place allows it, not under or next to the resting `pointer`
+// (a tooltip that opens under the pointer is taken away again by the pointer's leaving it).
 QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, const QRect& screen, const QPoint& pointer);
+
+// The size of Qt's tooltip for `text`.
+QSize ToolTipSize(const QString& text);
 
 // `text` broken into lines of at most `columns` characters, after a blank where a line has one
 // (a blank at a break is dropped); a run without blanks longer than `columns` is cut.

@@ -243,11 +243,20 @@ class ListBoxTest : public QObject {
     hover(0);
     QTRY_VERIFY(!QToolTip::isVisible());
 
-    // The keyboard: the current line's tooltip follows the selection.
+    // The keyboard: the current line's tooltip follows the selection; it opens beside the row
+    // at the size worked out for its place.
     box.setCurrentIndex(box.model()->index(0, 0));
     QTest::keyClick(&box, Qt::Key_Down);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), expected);
+    const QWidget* label = nullptr;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) label = widget;
+    }
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->size(), gon::ToolTipSize(expected));
+    const QRect row = box.visualRect(box.currentIndex());
+    QVERIFY(!label->geometry().intersects(QRect(box.viewport()->mapToGlobal(row.topLeft()), row.size())));
     QTest::keyClick(&box, Qt::Key_Up);
     QTRY_VERIFY(!QToolTip::isVisible());
   }
