@@ -38,8 +38,8 @@ class BuiltInLines final : public gon::LineReader {
   std::size_t next_ = 0;
 };
 
-// The lines of a script that the evaluator acts on (from the sixth on: product and root lines
-// and the coordinate line), by position; the others count but are not kept, so that an input
+// The lines of a script that the evaluator acts on (from the sixth on: product and root lines,
+// the step lines of an N-gon's chain and the coordinate line), by position; the others count but are not kept, so that an input
 // of millions of empty lines takes no memory. Replays as the same script. Beyond kLimit bytes
 // nothing is kept any more (the program's script has 1.1 MB): an input of any size still
 // streams through the evaluator, only not twice.
@@ -49,7 +49,7 @@ class KeptLines {
 
   void Keep(std::int64_t position, const std::string& line) {
     if (!complete_) return;
-    if (position >= 5 && (line.starts_with("prod") || line.starts_with('x') ||
+    if (position >= 5 && (line.starts_with("prod") || line.starts_with('x') || line.starts_with('a') ||
                           line.find("4*prod") != std::string::npos)) {
       bytes_ += line.size() + sizeof(lines_.front());
       if (bytes_ > kLimit) {

@@ -48,10 +48,12 @@ bool Trailer(std::string_view line, std::int64_t position, std::int32_t lastNode
   return true;
 }
 
-// The target node of a root line as the scanner reads it; -1 for any other line or a target
-// it would refuse.
+// The target node of a root line as the scanner reads it, or of a step line with a square root
+// (its radicand is the discriminant there); -1 for any other line or a target it would refuse.
 std::int32_t RootTarget(std::string_view line, std::int32_t lastNode) {
-  if (line.starts_with("prod") || line.find("4*prod") == std::string_view::npos) return -1;
+  const bool stepRoot = line.starts_with('a') && line.find(" = ") != std::string_view::npos &&
+                        line.find("Sqrt[(1 ") != std::string_view::npos;
+  if (!stepRoot && (line.starts_with("prod") || line.find("4*prod") == std::string_view::npos)) return -1;
   line_scanner::RemoveFront(line, 1);
   std::int64_t k = 0;
   std::size_t n = 0;

@@ -100,6 +100,18 @@ TEST(CliSides, ChainGivesXOfTheNGon) {
   WriteFile(dir.File("15.txt"), script);
   const Outcome file = Cli({"chain", "--sides", "15", dir.File("15.txt")});
   EXPECT_EQ(file.out, fast.out) << Describe(file);
+  // Proven digits read the file twice or more: its step lines are kept for that.
+  const Outcome fileDigits = Cli({"chain", "--sides", "15", "--digits", "30", dir.File("15.txt")});
+  const Outcome builtInDigits = Cli({"chain", "--sides", "15", "--vertex", "4", "--digits", "30"});
+  ASSERT_TRUE(fileDigits.Exited(0)) << Describe(fileDigits);
+  EXPECT_EQ(fileDigits.out, builtInDigits.out);
+  // A sine of a number beyond 1 has no real value at any precision, and the message says so.
+  WriteFile(dir.File("beyond.txt"), "\n\n\na0 = -1.000000000000000\n\na65805 = a0*a0\na65806 = a65805 + a65805\n"
+                                    "a65807 = Sqrt[(1 - a65806)*(1 + a65806)]\nx1 = a65807/2\n");
+  const Outcome beyond = Cli({"chain", "--sides", "15", dir.File("beyond.txt")});
+  EXPECT_TRUE(beyond.Exited(1)) << Describe(beyond);
+  EXPECT_EQ(LastLine(beyond.err), "the discriminant of a65807 is negative at 80 bits and negative exactly, beyond every "
+                                  "rounding error: that step has no real root at any precision");
 }
 
 TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {

@@ -201,6 +201,30 @@ TEST(SidesChain, ErrorBoundsProveTheDigitsOfX) {
   }
 }
 
+// A sine whose radicand is negative fails like a root line with a negative discriminant, at
+// its node, and the error bounds tell that no precision helps.
+TEST(SidesChain, ANegativeRadicandFailsAtItsNode) {
+  const std::vector<std::string> script = {"", "", "", "a0 = -1.000000000000000", "", "a65805 = a0*a0",
+                                           "a65806 = a65805 + a65805", "a65807 = Sqrt[(1 - a65806)*(1 + a65806)]",
+                                           "x1 = a65807/2"};
+  for (const int bits : {0, 128}) {
+    struct Nothing final : ChainSink {
+      void Result(std::int32_t, const ChainValue&) override {}
+      void Coordinate(std::int32_t, const ChainValue&) override {}
+    } sink;
+    ChainDiagnostics diagnostics;
+    ChainOptions options;
+    options.prime = kAnySides;
+    options.bits = bits;
+    options.errorBounds = bits != 0;
+    options.diagnostics = &diagnostics;
+    VectorLineReader reader(script);
+    EXPECT_THROW(EvaluateChain(reader, sink, options), EInvalidOp) << bits;
+    EXPECT_EQ(diagnostics.failedNode, 65807) << bits;
+    EXPECT_EQ(diagnostics.provenNegative, bits != 0) << bits;
+  }
+}
+
 TEST(SidesChain, RefusesWhatItCannotBuild) {
   EXPECT_THROW(BuildSidesScript(9, 1), std::invalid_argument);
   EXPECT_THROW(BuildSidesScript(std::uint64_t{1} << 32, 1), std::invalid_argument);
