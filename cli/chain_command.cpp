@@ -39,10 +39,10 @@ class BuiltInLines final : public gon::LineReader {
 };
 
 // The lines of a script that the evaluator acts on (from the sixth on: product and root lines,
-// the step lines of an N-gon's chain and the coordinate line), by position; the others count but are not kept, so that an input
-// of millions of empty lines takes no memory. Replays as the same script. Beyond kLimit bytes
-// nothing is kept any more (the program's script has 1.1 MB): an input of any size still
-// streams through the evaluator, only not twice.
+// the step lines of an N-gon's chain and the coordinate line), by position; the others count
+// but are not kept, so that an input of millions of empty lines takes no memory. Replays as the
+// same script. Beyond kLimit bytes nothing is kept any more (the program's script has 1.1 MB):
+// an input of any size still streams through the evaluator, only not twice.
 class KeptLines {
  public:
   static constexpr std::size_t kLimit = std::size_t{256} << 20;
