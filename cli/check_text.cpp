@@ -23,15 +23,9 @@ std::string Milliseconds(double ms, char mark) {
   return text;
 }
 
-void AppendText(std::string& text, const ChainAccuracy& a, char mark) {
-  const auto row = [&](std::string_view label, const std::string& value) {
-    text += "  ";
-    text += label;
-    text += std::string(18 - label.size(), ' ');
-    text += value;
-    text += '\n';
-  };
-  text += '\n' + ArithmeticTitle(a) + ":\n";
+CheckSection SectionOf(const ChainAccuracy& a, char mark) {
+  CheckSection section{ArithmeticTitle(a), {}};
+  const auto row = [&](std::string label, std::string value) { section.rows.push_back({std::move(label), std::move(value)}); };
   if (a.failure) {
     row("failed", "at node " + std::to_string(a.failedNode) + " (level " + std::to_string(LevelOf(a.failedNode)) +
                       "): " + *a.failure);
@@ -48,6 +42,7 @@ void AppendText(std::string& text, const ChainAccuracy& a, char mark) {
     row("worst step", worst);
   }
   row("time", Milliseconds(a.milliseconds, mark));
+  return section;
 }
 
 }  // namespace
@@ -81,16 +76,35 @@ std::string WorstStepText(const ChainAccuracy& a, char mark) {
          ErrorText(w.absError.get(), mark);
 }
 
+CheckReport CheckParts(const ConstructionChain& chain, const ExactReference& exact,
+                       const std::vector<ChainAccuracy>& evaluations, char mark) {
+  const int exactDigits = CheckExactDigits(evaluations.back().extended ? 0 : evaluations.back().bits);
+  CheckReport report;
+  report.heading = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.prime) +
+                   "-gon: target node " + std::to_string(chain.target) + ", " + Steps(chain.blocks.size());
+  report.cosine = {"cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.prime) + ")",
+                   FormatMpfr(exact.cosine.get(), exactDigits, mark)};
+  report.exactTime = Milliseconds(exact.milliseconds, mark) + " (every period of the chain within 2^-" +
+                     std::to_string(exact.bits) + ")";
+  for (const ChainAccuracy& a : evaluations) report.sections.push_back(SectionOf(a, mark));
+  return report;
+}
+
 std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
                       const std::vector<ChainAccuracy>& evaluations, char mark) {
-  const int exactDigits = CheckExactDigits(evaluations.back().extended ? 0 : evaluations.back().bits);
-  std::string text = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.prime) +
-                     "-gon: target node " + std::to_string(chain.target) + ", " + Steps(chain.blocks.size()) + "\n";
-  text += "cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.prime) +
-          ") = " + FormatMpfr(exact.cosine.get(), exactDigits, mark) + "\n";
-  text += "exact values: " + Milliseconds(exact.milliseconds, mark) + " (every period of the chain within 2^-" +
-          std::to_string(exact.bits) + ")\n";
-  for (const ChainAccuracy& a : evaluations) AppendText(text, a, mark);
+  const CheckReport report = CheckParts(chain, exact, evaluations, mark);
+  std::string text = report.heading + "\n" + report.cosine.label + " = " + report.cosine.value + "\n";
+  text += "exact values: " + report.exactTime + "\n";
+  for (const CheckSection& section : report.sections) {
+    text += "\n" + section.title + ":\n";
+    for (const CheckRow& row : section.rows) {
+      text += "  ";
+      text += row.label;
+      text += std::string(18 - row.label.size(), ' ');
+      text += row.value;
+      text += '\n';
+    }
+  }
   return text;
 }
 

@@ -23,7 +23,25 @@ std::string ErrorText(mpfr_srcptr e, char mark);
 std::optional<double> Log10Of(mpfr_srcptr e);
 // The step furthest from its exact period: "node N (level L), absolute error E". Needs steps.
 std::string WorstStepText(const ChainAccuracy& a, char mark);
-// The whole text report of `check`.
+// The report of `check` in parts: the lines at its head, then per evaluation a title and its
+// rows of a label and a value.
+struct CheckRow {
+  std::string label;
+  std::string value;
+};
+struct CheckSection {
+  std::string title;  // "80-bit extended arithmetic", "MPFR at 128 bits"
+  std::vector<CheckRow> rows;
+};
+struct CheckReport {
+  std::string heading;  // "Vertex K of the regular P-gon: target node T, N steps"
+  CheckRow cosine;      // "cos(2*pi*K/P)" and its digits
+  std::string exactTime;  // "15717.9 ms (every period of the chain within 2^-65600)"
+  std::vector<CheckSection> sections;
+};
+CheckReport CheckParts(const ConstructionChain& chain, const ExactReference& exact,
+                       const std::vector<ChainAccuracy>& evaluations, char mark);
+// The whole text report of `check`: the parts, one row a line.
 std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
                       const std::vector<ChainAccuracy>& evaluations, char mark);
 

@@ -49,6 +49,15 @@ std::string FailureText(const ChainAccuracy& a) {
          "): " + *a.failure;
 }
 
+// The companion's command line that writes what the report leaves out.
+std::string Command(const std::string& command, const ConstructionChain& chain, int bits) {
+  std::string line = "gon65537-cli ";
+  line.append(command).append(" --prime ").append(std::to_string(chain.prime)).append(" --vertex ");
+  line.append(std::to_string(chain.vertex));
+  if (bits > 0) line.append(" --precision ").append(std::to_string(bits));
+  return line;
+}
+
 }  // namespace
 
 ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate)
@@ -144,7 +153,16 @@ picture::ReportInput ChainStudy::Report() const {
     in.xs.push_back(std::move(x));
   }
   in.exactText = ExactText(cosine, digits, request_.mark);
-  in.checkText = CheckText(chain_, *exact_, evaluations_, request_.mark);
+  const CheckReport check = CheckParts(chain_, *exact_, evaluations_, request_.mark);
+  in.heading = check.heading;
+  in.summary.push_back({"", {{check.cosine.label, check.cosine.value}, {"exact values", check.exactTime}}});
+  for (const CheckSection& section : check.sections) {
+    picture::SummarySection s{section.title, {}};
+    for (const CheckRow& row : section.rows) s.rows.push_back({row.label, row.value});
+    in.summary.push_back(std::move(s));
+  }
+  in.checkCommand = Command("check", chain_, request_.bits);
+  in.scriptCommand = Command("script", chain_, 0);
   in.polygonSvg = picture::PolygonPicture(Polygon(), false);
   in.treeSvg = picture::TreePicture(Tree(), false);
   in.errorSvg = picture::ErrorPicture(Errors(), false);

@@ -47,21 +47,19 @@ std::string Length(double v) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-// The outline as one path, in picture coordinates rounded to `decimals`; points that round to
-// the same place as the one before are left out (for 65537 most of them: that is what keeps
-// the file small without changing a pixel).
-PathData Outline(std::int32_t prime, int decimals) {
-  PathData d(decimals);
-  d.Reserve(static_cast<std::size_t>(std::min(prime, 20000)) * 16);
-  const double unit = std::pow(10.0, decimals);
-  double lastX = -1, lastY = -1;
-  for (std::int32_t k = 0; k < prime; ++k) {
+// The outline as one path. A large polygon is drawn through every m-th vertex, m the power of
+// two that puts them about two pixels apart: its sides then lie within a hundredth of a pixel
+// of the polygon's own (and of the circle: at this size the 65537-gon is a circle to the eye;
+// the inset shows its vertices), and the file stays small.
+PathData Outline(std::int32_t prime) {
+  const double side = 2 * std::numbers::pi * kRadius / prime;
+  std::int32_t step = 1;
+  while (step * 2 * side <= 2 && prime / (step * 2) >= 64) step *= 2;
+  PathData d(prime > 1000 ? 1 : 2);
+  d.Reserve(static_cast<std::size_t>(prime / step + 1) * 14);
+  for (std::int32_t k = 0; k < prime; k += step) {
     const Point p = Vertex(k, prime);
-    const double x = std::round((kCx + kRadius * p.x) * unit) / unit, y = std::round((kCy - kRadius * p.y) * unit) / unit;
-    if (x == lastX && y == lastY) continue;
-    d.Cmd(k == 0 ? 'M' : 'L', {x, y});
-    lastX = x;
-    lastY = y;
+    d.Cmd(k == 0 ? 'M' : 'L', {kCx + kRadius * p.x, kCy - kRadius * p.y});
   }
   d.Cmd('Z', {});
   return d;
@@ -235,10 +233,9 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
   svg.Reserve({kCx - 5, kCy - kRadius - 21, kCx + 5, kCy - kRadius - 10});
   svg.ReserveLine(kCx - kRadius - 30, kCy, kCx + kRadius + 30, kCy);  // the y-axis may be crossed
 
-  // Circle and polygon. For the large polygons they are one line at this size: the outline
-  // through every vertex that lies a pixel or more from the one drawn before.
+  // Circle and polygon: for the large polygons one line at this size.
   svg.Circle(kCx, kCy, kRadius, {kCircleInk, "none", 4});
-  svg.Path(Outline(in.prime, in.prime > 1000 ? 1 : 2), {kInk, "none", 1.2});
+  svg.Path(Outline(in.prime), {kInk, "none", 1.2});
   if (in.prime <= 17) {
     for (std::int32_t i = 0; i < in.prime; ++i) {
       const Point q = Vertex(i, in.prime);

@@ -10,6 +10,8 @@ namespace gon::picture {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr const char* kSansFonts = "DejaVu Sans, Verdana, Arial, sans-serif";
+constexpr const char* kMonoFonts = "DejaVu Sans Mono, Menlo, Consolas, monospace";
 
 // Length of the valid UTF-8 sequence of two to four bytes at text[i], or 0.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -151,9 +153,12 @@ void Svg::Path(const PathData& d, const Style& style) {
 }
 
 void Svg::TextStart(double x, double y, const TextStyle& style) {
-  body_ += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + Num(style.size) + "\" font-family=\"" +
-           (style.monospace ? "DejaVu Sans Mono, Menlo, Consolas, monospace" : "DejaVu Sans, Verdana, Arial, sans-serif") +
-           "\" fill=\"" + EscapeXml(style.fill) + "\"";
+  body_ += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + Num(style.size) + "\"";
+  // A placed picture names its sans-serif font once, on the whole picture.
+  if (style.monospace || mode_ == Texts::kAsGiven) {
+    body_ += std::string(" font-family=\"") + (style.monospace ? kMonoFonts : kSansFonts) + "\"";
+  }
+  body_ += " fill=\"" + EscapeXml(style.fill) + "\"";
   if (style.anchor != Anchor::kStart) body_ += std::string(" text-anchor=\"") + AnchorName(style.anchor) + "\"";
   if (style.bold) body_ += " font-weight=\"bold\"";
   if (style.rotate != 0) body_ += " transform=\"rotate(" + Num(style.rotate) + " " + Num(x) + " " + Num(y) + ")\"";
@@ -413,7 +418,9 @@ std::string Svg::Finish(bool standalone) const {
   if (standalone) doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string w = Num(width_), h = Num(height_);
   doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "\" height=\"" + h +
-         "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+         "\" viewBox=\"0 0 " + w + " " + h + "\"";
+  if (mode_ == Texts::kPlaced) doc += std::string(" font-family=\"") + kSansFonts + "\"";
+  doc += ">\n";
   doc += "<title id=\"" + EscapeXml(prefix_) + "title\">" + EscapeXml(title_) + "</title>\n";
   doc += "<desc id=\"" + EscapeXml(prefix_) + "desc\">" + EscapeXml(desc_) + "</desc>\n";
   doc += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";

@@ -134,7 +134,7 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
       path.Cmd('M', {X(node), y1}).Cmd('L', {X(parent), y2});
       svg.ReserveLine(X(node), y1, X(parent), y2, 1.5);
     } else {
-      edges.Cmd('M', {X(node), y1}).Cmd('L', {X(parent), y2});
+      edges.Cmd('M', {X(node), y1}).Cmd('l', {X(parent) - X(node), y2 - y1});
     }
   }
   svg.Path(edges, {kEdge, "none", 0.6, "", 0.8});
@@ -142,7 +142,7 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
 
   // The marks: discs with the sign where there is room, dots, or ticks up (+) and down (-);
   // texts keep off the discs and dots.
-  PathData plusTicks(2), minusTicks(2);
+  PathData plusTicks(2), minusTicks(2), plusDots, minusDots;
   for (const auto& [node, larger] : needed) {
     const int l = LevelOf(node);
     const double x = X(node), y = Y(l);
@@ -154,14 +154,19 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
         svg.Reserve({x - 10, y - 10, x + 10, y + 10});
         svg.EndGroup();
         break;
-      case Mark::kDot:
-        svg.Circle(x, y + (larger ? -3 : 3), 3, {"none", ink});
+      case Mark::kDot:  // a zero-length stroke with round ends: a dot in a dozen bytes
+        (larger ? plusDots : minusDots).Cmd('M', {x, y + (larger ? -3 : 3)}).Cmd('h', {0});
         svg.Reserve({x - 3, y - 6, x + 3, y + 6});
         break;
       case Mark::kTick:
         (larger ? plusTicks : minusTicks).Cmd('M', {x, y}).Cmd('v', {larger ? -kTickHeight : kTickHeight});
         break;
     }
+  }
+  for (const auto& [dots, ink] : {std::pair{&plusDots, kPlus}, std::pair{&minusDots, kMinus}}) {
+    Style dot{ink, "none", 6};
+    dot.linecap = "round";
+    if (!dots->Empty()) svg.Path(*dots, dot);
   }
   if (!plusTicks.Empty()) svg.Path(plusTicks, {kPlus, "none", 1.3});
   if (!minusTicks.Empty()) svg.Path(minusTicks, {kMinus, "none", 1.3});

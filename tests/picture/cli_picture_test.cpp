@@ -190,11 +190,46 @@ Shot Screenshot(const std::string& page, int width, const TempDir& dir) {
   return shot;
 }
 
+// The smallest text Chromium draws on `page` at `width` pixels (SVG text scaled as shown), with
+// the chain opened: "SIZE TAG: TEXT".
+std::string SmallestText(const std::string& page, int width, const TempDir& dir) {
+  std::string html = ReadFile(page);
+  html.replace(html.find("<details>"), 9, "<details open=\"open\">");
+  html.replace(html.rfind("</body>"), 7,
+               "<pre id=\"smallest\"></pre><script>\nvar least = 1e9, what = '';\n"
+               "document.querySelectorAll('body *').forEach(function (e) {\n"
+               "  var own = Array.prototype.some.call(e.childNodes, function (n) { return n.nodeType == 3 && n.textContent.trim(); });\n"
+               "  if (!own || e.id == 'smallest' || e.closest('title, desc, style, script')) return;\n"
+               "  var size = parseFloat(getComputedStyle(e).fontSize);\n"
+               "  if (e.ownerSVGElement) size *= e.ownerSVGElement.getScreenCTM().a;\n"
+               "  if (size < least) { least = size; what = e.tagName + ': ' + e.textContent.slice(0, 40); }\n"
+               "});\ndocument.getElementById('smallest').textContent = least + ' ' + what;\n</script></body>");
+  const std::string probe = dir.File("smallest" + std::to_string(width) + ".html");
+  WriteFile(probe, html);
+  const std::string dom =
+      Shell("timeout 120 '" + kChromium + "' --headless --no-sandbox --disable-gpu --disable-background-networking "
+            "--disable-component-update --disable-sync --no-first-run --user-data-dir='" + dir.File("dom") +
+            "' --window-size=" + std::to_string(width) + ",2000 --dump-dom 'file://" + probe + "' 2>/dev/null")
+          .first;
+  const std::string tag = "<pre id=\"smallest\">";
+  const std::size_t at = dom.find(tag);
+  if (at == std::string::npos) return "(no answer from Chromium)";
+  return dom.substr(at + tag.size(), dom.find("</pre>", at) - at - tag.size());
+}
+
+// The report at 65536 bits: small, every text at least 11 pixels at 400 pixels as at 1280, and
+// nothing wider than the window.
 TEST(Report, ReadsInWideAndNarrowWindowsWithoutOverflow) {
   ASSERT_FALSE(kChromium.empty() || kConvert.empty()) << "tools/setup.sh installs chromium and imagemagick";
   const TempDir dir;
-  const Outcome o = Start(Invocation({"report"}));
+  const Outcome o = Start(Invocation({"report", "--precision", "65536"}));
   ASSERT_TRUE(o.Exited(0)) << Describe(o);
+  EXPECT_LE(o.out.size(), 300'000u);
+  for (const int width : {1280, 400}) {
+    WriteFile(dir.File("page.html"), o.out);
+    const std::string smallest = SmallestText(dir.File("page.html"), width, dir);
+    EXPECT_GE(std::atof(smallest.c_str()), 11) << "at " << width << " px: " << smallest;
+  }
   const std::string page = dir.File("report.html");
   WriteFile(page, o.out);
   for (const int width : {1280, 400}) {

@@ -331,7 +331,9 @@ TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
   in.exactText = "0.99999998161699";  // as for vertex 2 of 65537, whose 80-bit x is above 1
   in.xs = {{"80-bit extended arithmetic", Polygon(17, 1, 1, "", "1.0000000", "0065294", 8, 1).computed, ""},
            {"MPFR at 16 bits", std::nullopt, "fails at node 4 (level 2): Invalid floating point operation"}};
-  in.checkText = "check <text> & more";
+  in.heading = "check <text> & more";
+  in.summary = {{"", {{"cos(2*pi*1/17)", "0.932472229404355804573115136533"}}},
+                {"80-bit extended arithmetic", {{"x as shown", "1.00000000065294"}}}};
   in.polygonSvg = PolygonPicture(Polygon(17, 1, 0.93, "0.93", "0.93", "", 2), false);
   in.treeSvg = TreePicture(Tree17(), false);
   in.errorSvg = ErrorPicture(Errors17(false), false);
@@ -359,7 +361,42 @@ TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
   EXPECT_EQ(links, namespaces);
   EXPECT_EQ(namespaces, 3u);
   EXPECT_EQ(page.find("src="), std::string::npos);
-  EXPECT_NE(page.find("max-width:100%"), std::string::npos);
+  EXPECT_NE(page.find(">x as shown</th><td>1.00000000065294</td>"), std::string::npos);
+  EXPECT_EQ(page.find("every digit:"), std::string::npos);  // nothing was cut
+  EXPECT_NE(page.find("a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"), std::string::npos);
+}
+
+// At any precision the page stays short: numbers of more than 44 significant digits show 40
+// and the command that writes them all; a long script shows only the root line of each step.
+TEST(ReportPage, FoldsLongNumbersAndLongChains) {
+  ReportInput in;
+  in.prime = 65537;
+  in.vertex = 16384;
+  const std::string digits(19728, '7');
+  in.summary = {{"", {{"cos(2*pi*16384/65537)", std::string("2.").append(digits).append("E-5")}, {"exact values", "1.0 ms"}}},
+                {"MPFR at 65536 bits", {{"x as shown", std::string("-0.000").append(digits)}, {"correct digits", "19711"}}}};
+  in.checkCommand = "gon65537-cli check --prime 65537 --vertex 16384 --precision 65536";
+  in.scriptCommand = "gon65537-cli script --prime 65537 --vertex 16384";
+  for (int i = 1; i <= 2000; ++i) {
+    in.chain.push_back("");
+    in.chain.push_back(std::string("prod = ").append(60, '+'));
+    in.chain.push_back(std::string("a").append(std::to_string(i)).append(" = (a0 + Sqrt[a0^2 - 4*prod])/2"));
+  }
+  const std::string page = ReportPage(in);
+  EXPECT_LT(page.size(), 150'000u);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  EXPECT_NE(page.find(std::string("<td>2.").append(39, '7').append(ellipsis).append("E-5</td>")), std::string::npos);
+  EXPECT_NE(page.find(std::string("<td>-0.000").append(40, '7').append(ellipsis).append("</td>")), std::string::npos);
+  EXPECT_NE(page.find("<td>19711</td>"), std::string::npos);
+  EXPECT_NE(page.find("(the longest has 19729); every digit: <code>" + in.checkCommand + "</code>"), std::string::npos);
+  EXPECT_EQ(page.find("prod = +"), std::string::npos);
+  const std::size_t size = page.find("(prod = \xE2\x80\xA6, ");
+  ASSERT_NE(size, std::string::npos);
+  EXPECT_EQ(page.substr(size + 13, 30), "211 kB of the script in all). ");
+  EXPECT_NE(page.find("a2000 = (a0 + Sqrt[a0^2 - 4*prod])/2"), std::string::npos);
+  EXPECT_NE(page.find("The chain: 2000 steps"), std::string::npos);
+  EXPECT_NE(page.find("The whole script: <code>" + in.scriptCommand + "</code>"), std::string::npos);
+  EXPECT_EQ(XmlProblems(page), "");
 }
 
 }  // namespace
