@@ -253,6 +253,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  static constexpr Qt::WindowStates kRefused{Qt::WindowMaximized | Qt::WindowFullScreen};
+  if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused) != 0) {
+    // Not from inside the change the platform is announcing.
+    QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~kRefused); }, Qt::QueuedConnection);
+  }
+}
+
 void TForm1::WriteCoordinateNote() {
   noteQueued_ = false;
   if (!pendingNote_) return;

@@ -105,6 +105,9 @@ class TForm1 : public QWidget, public FittingWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A fixed-size window refuses full screen and maximising, whoever asks for them (a window
+  // manager's menu, a compositor): it goes back to its normal state.
+  void changeEvent(QEvent* event) override;
 
  private:
   void ApplyLayout(LayoutScale scale);

@@ -319,6 +319,27 @@ class FormTest : public QObject {
     QCOMPARE(list->Items().Note(2027), QString());
   }
 
+  // Full screen and maximised, asked for by anyone: the window goes back to its normal state
+  // and size.
+  void RefusesFullScreenAndMaximised_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("full screen") << int(Qt::WindowFullScreen);
+    QTest::newRow("maximised") << int(Qt::WindowMaximized);
+    QTest::newRow("both") << int(Qt::WindowFullScreen | Qt::WindowMaximized);
+  }
+  void RefusesFullScreenAndMaximised() {
+    QFETCH(int, state);
+    auto form = ShownForm(script_);
+    QVERIFY(form);
+    const QSize size = form->size();
+    form->setWindowState(static_cast<Qt::WindowStates>(state));
+    QTRY_COMPARE(form->windowState(), Qt::WindowNoState);
+    QCOMPARE(form->size(), size);
+    form->setWindowState(Qt::WindowMinimized);  // minimising stays allowed
+    QTest::qWait(20);
+    QCOMPARE(form->windowState(), Qt::WindowMinimized);
+  }
+
   void RoundingAndFontHeight() {
     QCOMPARE(gon::MulDivRound(1, 1, 2), 1);    // half away from zero
     QCOMPARE(gon::MulDivRound(-1, 1, 2), -1);  // also below zero

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs gon65537 on a virtual X server under openbox: the window appears with its caption and
-# fixed size, centred; a click on "Berechnung" changes what is on screen; a second click after
+# fixed size, centred, refusing full screen; a click on "Berechnung" changes what is on screen; a second click after
 # scrolling the result list to its end shows the list from its first line again; a close
 # request ends the program with status 0. Usage: window_test.sh PROGRAM SHOT_DIR
 set -uo pipefail
@@ -65,6 +65,17 @@ actions=$(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS)
 grep -q '_NET_WM_ACTION_CLOSE' <<<"$actions" || fail "close not allowed: $actions"
 grep -q '_NET_WM_ACTION_MINIMIZE' <<<"$actions" || fail "minimise not allowed: $actions"
 if grep -Eq '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$actions"; then fail "resizable or maximisable: $actions"; fi
+
+# Full screen asked for through the window manager (as its menu does): refused, the window keeps
+# its size and its place.
+wmctrl -i -r "$wid" -b add,fullscreen || fail "wmctrl could not ask for full screen"
+sleep 1
+import -window root "$shots/fullscreen.png" || fail "screenshot failed"
+info_after=$(xwininfo -id "$wid")
+size_after="$(awk '/^ *Width:/ {print $2}' <<<"$info_after")x$(awk '/^ *Height:/ {print $2}' <<<"$info_after")"
+[ "$size_after" = "${width}x${height}" ] || fail "after asking for full screen the client area is $size_after"
+if xprop -id "$wid" _NET_WM_STATE | grep -q FULLSCREEN; then fail "the window stayed in full screen"; fi
+echo "full screen refused: still ${width}x${height}"
 
 # Centred by its outer size (frame included), as the window manager reports the frame.
 extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
