@@ -1,8 +1,13 @@
 #include "exact_periods.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace gon {
 namespace {
@@ -57,18 +62,33 @@ void RotationTable(std::vector<MpfrNumber>& cos, std::vector<MpfrNumber>& sin, c
   }
 }
 
+// The two short tables: the powers w^lo (lo < B) of w = exp(2 pi i / p) and W^hi (hi < H) of
+// W = w^B, each a sine and cosine, then rotations.
+struct RootTables {
+  RootTables(std::int32_t p, int n, mpfr_prec_t w) : split(SplitFor(n)) {
+    MpfrNumber c(w), s(w);
+    RootOfUnity(c.get(), s.get(), 1, p);
+    RotationTable(lowCos, lowSin, c, s, split.base, w);
+    RootOfUnity(c.get(), s.get(), split.base, p);
+    RotationTable(highCos, highSin, c, s, split.highs, w);
+  }
+  Split split;
+  std::vector<MpfrNumber> lowCos, lowSin, highCos, highSin;
+};
+
+thread_local std::function<void(double)> progressHook;
+
+void Report(double fraction) {
+  if (progressHook) progressHook(fraction);
+}
+
+// The former method: every leaf 2 Re(W^hi w^lo) from the two tables, every period the sum of
+// its children, depth first.
 class DepthFirstSum {
  public:
   DepthFirstSum(std::int32_t p, int n, std::span<const std::int32_t> powers, mpfr_prec_t w,
                 const std::vector<std::int32_t>& slot, std::vector<MpfrNumber>& values)
-      : p_(p), deepest_(n - 1), split_(SplitFor(n)), powers_(powers), slot_(slot), values_(values) {
-    // The roots 2 pi / p and 2 pi B / p each come from one sine and cosine; their powers by
-    // rotation.
-    MpfrNumber c(w), s(w);
-    RootOfUnity(c.get(), s.get(), 1, p);
-    RotationTable(lowCos_, lowSin_, c, s, split_.base, w);
-    RootOfUnity(c.get(), s.get(), split_.base, p);
-    RotationTable(highCos_, highSin_, c, s, split_.highs, w);
+      : p_(p), deepest_(n - 1), roots_(p, n, w), powers_(powers), slot_(slot), values_(values) {
     for (int l = 0; l <= deepest_; ++l) acc_.emplace_back(w);
   }
 
@@ -79,11 +99,13 @@ class DepthFirstSum {
   void Sum(int level, std::int32_t index) {
     mpfr_ptr out = acc_[static_cast<std::size_t>(level)].get();
     if (level == deepest_) {
+      if ((index & 1023) == 0) Report(static_cast<double>(index) / static_cast<double>(std::int32_t{1} << deepest_));
       std::int32_t x = powers_[static_cast<std::size_t>(index)];
       if (x > p_ - x) x = p_ - x;  // cos is even: x <= (p - 1) / 2 from here on
-      const auto hi = static_cast<std::size_t>(x / split_.base);
-      const auto lo = static_cast<std::size_t>(x % split_.base);
-      mpfr_fmms(out, highCos_[hi].get(), lowCos_[lo].get(), highSin_[hi].get(), lowSin_[lo].get(), MPFR_RNDN);
+      const auto hi = static_cast<std::size_t>(x / roots_.split.base);
+      const auto lo = static_cast<std::size_t>(x % roots_.split.base);
+      mpfr_fmms(out, roots_.highCos[hi].get(), roots_.lowCos[lo].get(), roots_.highSin[hi].get(), roots_.lowSin[lo].get(),
+                MPFR_RNDN);
       mpfr_mul_2ui(out, out, 1, MPFR_RNDN);
     } else {
       const std::int32_t width = std::int32_t{1} << level;
@@ -99,15 +121,163 @@ class DepthFirstSum {
 
   std::int32_t p_;
   int deepest_;
-  Split split_;
+  RootTables roots_;
   std::span<const std::int32_t> powers_;
   const std::vector<std::int32_t>& slot_;
   std::vector<MpfrNumber>& values_;
-  std::vector<MpfrNumber> lowCos_, lowSin_, highCos_, highSin_;
   std::vector<MpfrNumber> acc_;
 };
 
+// The method by doubling. The nodes of the orbit level O = n - 1 - log2(n) are the orbits of
+// the leaves under x -> 2x: node (O, i) holds the leaves j = i + 2^O m, m = 0 .. n - 1, whose
+// residues g^j are g^i h^m with h = g^(2^O) of order 2n, so h^m = +-2^t(m). Each orbit: its first
+// cosine from the tables, the others by doubling, then the sums of its own subtree; the orbits
+// are shared out among threads. Then the levels above O, each node the sum of its children.
+class DoublingSums {
+ public:
+  DoublingSums(std::int32_t p, int n, std::span<const std::int32_t> powers, mpfr_prec_t w,
+               const std::vector<std::int32_t>& slot, std::vector<MpfrNumber>& values)
+      : p_(p), n_(n), deepest_(n - 1), orbit_(n - 1 - std::countr_zero(static_cast<unsigned>(n))), w_(w),
+        roots_(p, n, w), powers_(powers), slot_(slot), values_(values) {
+    // t(m): h^m = +-2^t(m) mod p.
+    const std::int64_t h = powers[static_cast<std::size_t>(std::int32_t{1} << orbit_)];
+    std::int64_t hm = 1;
+    for (int m = 0; m < n; ++m) {
+      std::int64_t two = 1;
+      int t = 0;
+      while (two != hm && two != p - hm) {
+        if (++t > n) throw std::logic_error("ExactPeriods: h^m is no power of 2");
+        two = two * 2 % p;
+      }
+      doublings_.push_back(t);
+      hm = hm * h % p;
+    }
+  }
+
+  void Run() {
+    const std::int32_t orbits = std::int32_t{1} << orbit_;
+    sums_.reserve(static_cast<std::size_t>(orbits));
+    for (std::int32_t i = 0; i < orbits; ++i) sums_.emplace_back(w_);
+    // Threads pay off only for long work: 65537 at a few hundred bits and more.
+    const std::int64_t work = static_cast<std::int64_t>(p_ / 2) * w_;
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned threads = work >= 20'000'000 ? std::min<unsigned>(cores, static_cast<unsigned>(orbits)) : 1;
+    std::atomic<std::int32_t> next{0}, done{0};
+    std::vector<std::exception_ptr> failures(threads);
+    const auto work_on = [&](unsigned k) {
+      try {
+        Worker worker(*this);
+        for (std::int32_t i = next++; i < orbits; i = next++) {
+          worker.Orbit(i);
+          ++done;
+          if (k == 0) Report(static_cast<double>(done) / orbits);
+        }
+      } catch (...) {
+        failures[k] = std::current_exception();
+        next = orbits;  // the others stop too
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work_on, k);
+    work_on(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& f : failures) {
+      if (f) std::rethrow_exception(f);
+    }
+    // The levels above the orbits, in place: node (l, i) = (l + 1, i) + (l + 1, i + 2^l).
+    for (std::int32_t i = 0; i < orbits; ++i) Keep(orbit_, i, sums_[static_cast<std::size_t>(i)].get());
+    for (int l = orbit_ - 1; l >= 0; --l) {
+      const std::int32_t width = std::int32_t{1} << l;
+      for (std::int32_t i = 0; i < width; ++i) {
+        mpfr_ptr into = sums_[static_cast<std::size_t>(i)].get();
+        mpfr_add(into, into, sums_[static_cast<std::size_t>(i + width)].get(), MPFR_RNDN);
+        Keep(l, i, into);
+      }
+    }
+    Report(1);
+  }
+
+ private:
+  // A requested node's value, written into its own slot (distinct for every node: threads do
+  // not meet here).
+  void Keep(int level, std::int32_t index, mpfr_srcptr v) const {
+    const std::int32_t s = slot_[static_cast<std::size_t>((std::int32_t{1} << level) - 1 + index)];
+    if (s >= 0) mpfr_set(values_[static_cast<std::size_t>(s)].get(), v, MPFR_RNDN);
+  }
+
+  // One thread's numbers.
+  class Worker {
+   public:
+    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_) {
+      for (int t = 0; t < o_.n_; ++t) cosines_.emplace_back(owner.w_);
+      for (int l = o_.orbit_; l <= o_.deepest_; ++l) acc_.emplace_back(owner.w_);
+    }
+
+    void Orbit(std::int32_t i) {
+      std::int32_t x = o_.powers_[static_cast<std::size_t>(i)];
+      if (x > o_.p_ - x) x = o_.p_ - x;  // cos is even
+      const RootTables& r = o_.roots_;
+      const auto hi = static_cast<std::size_t>(x / r.split.base);
+      const auto lo = static_cast<std::size_t>(x % r.split.base);
+      // cos(a + b) = cos a cos b - sin a sin b: two products, three roundings.
+      mpfr_mul(a_.get(), r.highCos[hi].get(), r.lowCos[lo].get(), MPFR_RNDN);
+      mpfr_mul(b_.get(), r.highSin[hi].get(), r.lowSin[lo].get(), MPFR_RNDN);
+      mpfr_sub(cosines_[0].get(), a_.get(), b_.get(), MPFR_RNDN);
+      for (int t = 1; t < o_.n_; ++t) {
+        mpfr_ptr c = cosines_[static_cast<std::size_t>(t)].get();
+        mpfr_sqr(c, cosines_[static_cast<std::size_t>(t) - 1].get(), MPFR_RNDN);
+        mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
+        mpfr_sub_ui(c, c, 1, MPFR_RNDN);
+      }
+      Sum(o_.orbit_, i, i);
+      mpfr_swap(o_.sums_[static_cast<std::size_t>(i)].get(), acc_[0].get());
+    }
+
+   private:
+    // acc_[level - O] = period (level, index) of the subtree of orbit `root`.
+    void Sum(int level, std::int32_t index, std::int32_t root) {
+      mpfr_ptr out = acc_[static_cast<std::size_t>(level - o_.orbit_)].get();
+      if (level == o_.deepest_) {
+        const int m = (index - root) >> o_.orbit_;
+        mpfr_mul_2ui(out, cosines_[static_cast<std::size_t>(o_.doublings_[static_cast<std::size_t>(m)])].get(), 1,
+                     MPFR_RNDN);
+      } else {
+        const std::int32_t width = std::int32_t{1} << level;
+        mpfr_ptr child = acc_[static_cast<std::size_t>(level - o_.orbit_) + 1].get();
+        Sum(level + 1, index, root);
+        mpfr_swap(out, child);
+        Sum(level + 1, index + width, root);
+        mpfr_add(out, out, child, MPFR_RNDN);
+      }
+      if (level > o_.orbit_) o_.Keep(level, index, out);
+    }
+
+    const DoublingSums& o_;
+    MpfrNumber a_, b_;
+    std::vector<MpfrNumber> cosines_;  // cos(2 pi x0 2^t / p), t = 0 .. n - 1
+    std::vector<MpfrNumber> acc_;
+  };
+
+  std::int32_t p_;
+  int n_;
+  int deepest_;
+  int orbit_;
+  mpfr_prec_t w_;
+  RootTables roots_;
+  std::span<const std::int32_t> powers_;
+  const std::vector<std::int32_t>& slot_;
+  std::vector<MpfrNumber>& values_;
+  std::vector<int> doublings_;  // t(m)
+  mutable std::vector<MpfrNumber> sums_;  // the periods of the orbit level, then those above
+};
+
 }  // namespace
+
+ExactPeriods::ProgressHook::ProgressHook(std::function<void(double)> hook) : previous_(std::move(progressHook)) {
+  progressHook = std::move(hook);
+}
+
+ExactPeriods::ProgressHook::~ProgressHook() { progressHook = std::move(previous_); }
 
 MpfrNumber ExactCosine(std::int64_t k, std::int64_t p, mpfr_prec_t bits) {
   if (p < 3) throw std::invalid_argument("ExactCosine: p must be at least 3");
@@ -134,10 +304,23 @@ MpfrNumber ExactCosine(std::int64_t k, std::int64_t p, mpfr_prec_t bits) {
   }
 }
 
-mpfr_prec_t ExactPeriods::GuardBits(std::int32_t p) {
+mpfr_prec_t ExactPeriods::GuardBits(std::int32_t p, Method method) {
   const int n = FermatExponent(p);
   if (n == 0) throw std::invalid_argument("ExactPeriods: " + std::to_string(p) + " is not a Fermat prime");
   const Split split = SplitFor(n);
+  if (method == Method::kDoubling) {
+    // With u = 2^-w: a table entry k is off by < 9ku (as below); the first cosine of an orbit,
+    // cos a cos b - sin a sin b with three roundings, by e0 < (9 (B + H) + 2) u. Doubling,
+    // c' = 2c^2 - 1 with two roundings of values of at most 1: e' <= 4|c| e + 2e^2 + 1.5u, so
+    // after t < n doublings e < 4.01^t (e0 + u) < 2^(2.01 n) (e0 + u). A leaf is twice that; a
+    // period over 2^(L-l) leaves adds their errors and one rounding per addition, < 2L u per
+    // leaf as below: < 2^L (2^(2.01 n + 1) (e0 + u) + 2L u) for every node.
+    const int deepest = n - 1;
+    const std::uint64_t e0 = 9 * static_cast<std::uint64_t>(split.base + split.highs) + 3;
+    const int doubling = static_cast<int>(std::ceil(2.01 * n)) + 1;
+    const std::uint64_t leaf = (e0 << doubling) + 2 * static_cast<std::uint64_t>(deepest);
+    return deepest + static_cast<mpfr_prec_t>(std::bit_width(leaf)) + 2;
+  }
   // With u = 2^-w: a root from mpfr_sin_cos is off by < 8u, each rotation adds < u more, so a
   // table entry k is off by < 9ku; a leaf 2 Re(W^hi w^lo) by < lambda = 2 (9 (B + H) + 1) u.
   // A period over 2^(L-l) leaves adds its leaves' errors and one rounding per addition of
@@ -149,8 +332,8 @@ mpfr_prec_t ExactPeriods::GuardBits(std::int32_t p) {
 }
 
 ExactPeriods::ExactPeriods(std::int32_t p, std::span<const std::int32_t> powers, std::span<const std::int32_t> nodes,
-                           mpfr_prec_t bits)
-    : prime_(p), deepest_(FermatExponent(p) - 1), working_(bits + GuardBits(p)) {
+                           mpfr_prec_t bits, Method method)
+    : prime_(p), deepest_(FermatExponent(p) - 1), working_(bits + GuardBits(p, method)) {
   if (powers.size() != static_cast<std::size_t>(p - 1)) {
     throw std::invalid_argument("ExactPeriods: the power table needs " + std::to_string(p - 1) + " entries");
   }
@@ -167,7 +350,11 @@ ExactPeriods::ExactPeriods(std::int32_t p, std::span<const std::int32_t> powers,
       values_.emplace_back(working_);
     }
   }
-  DepthFirstSum(p, deepest_ + 1, powers, working_, slot_, values_).Run();
+  if (method == Method::kRotationTables) {
+    DepthFirstSum(p, deepest_ + 1, powers, working_, slot_, values_).Run();
+  } else {
+    DoublingSums(p, deepest_ + 1, powers, working_, slot_, values_).Run();
+  }
 }
 
 mpfr_srcptr ExactPeriods::Value(std::int32_t node) const {
