@@ -3,13 +3,25 @@
 #include <QEvent>
 #include <QObject>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace gon {
+namespace {
+
+// "23.2" whatever the locale: Qt sets the process's numeric locale from the environment, where
+// "%.1f" would write "23,2", which the scripts reading these lines take for 23.
+std::string Milliseconds(double ms) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 1).ptr);
+}
+
+}  // namespace
 
 StartupTrace::StartupTrace() : enabled_(std::getenv("GON_TRACE_STARTUP") != nullptr) {}
 
@@ -27,7 +39,9 @@ void StartupTrace::WatchClick(const QObject* button, const QObject* results, con
 }
 
 void StartupTrace::Before(const QObject* receiver, const QEvent* event) {
-  if (button_ != nullptr && receiver == button_ && event->type() == QEvent::MouseButtonRelease) {
+  // A press by the mouse, or by the button's shortcut (Alt+B).
+  if (button_ != nullptr && receiver == button_ &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Shortcut)) {
     click_.start();
     clickPending_ = true;
   }
@@ -43,14 +57,15 @@ void StartupTrace::After(const QObject* receiver, const QEvent* event) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
     const double cpuMs = static_cast<double>(std::clock()) * 1e3 / static_cast<double>(CLOCKS_PER_SEC);
-    std::fprintf(stderr, "%s painted at %lld.%09lld after %.1f ms of processor time\n",
-                 firstPaintLabel_.toLocal8Bit().constData(), ns / 1000000000, ns % 1000000000, cpuMs);
+    std::fprintf(stderr, "%s painted at %lld.%09lld after %s ms of processor time\n",
+                 firstPaintLabel_.toLocal8Bit().constData(), ns / 1000000000, ns % 1000000000,
+                 Milliseconds(cpuMs).c_str());
   }
   if (clickPending_ && receiver == results_) {
     clickPending_ = false;
     const double ms = static_cast<double>(click_.nsecsElapsed()) / 1e6;
-    std::fprintf(stderr, "%s: click to %d painted result lines in %.1f ms\n", clickName_.toLocal8Bit().constData(),
-                 count_ ? count_() : 0, ms);
+    std::fprintf(stderr, "%s: click to %d painted result lines in %s ms\n", clickName_.toLocal8Bit().constData(),
+                 count_ ? count_() : 0, Milliseconds(ms).c_str());
   }
 }
 

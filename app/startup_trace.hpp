@@ -24,7 +24,7 @@ class StartupTrace {
   // the first paint of `painted`.
   void WatchFirstPaint(const QObject* painted, const QString& label);
   // Prints "<name>: click to <n> painted result lines in <ms> ms" from a mouse release on
-  // `button` to the next paint of `results`; `count` gives n.
+  // `button`, or its shortcut, to the next paint of `results`; `count` gives n.
   void WatchClick(const QObject* button, const QObject* results, const QString& name, std::function<int()> count);
 
   // Called around each delivered event (only while Enabled()).
