@@ -15,6 +15,7 @@
 #include "picture_data.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
+#include "progress.hpp"
 
 namespace gon::cli {
 namespace {
@@ -55,7 +56,10 @@ nlohmann::json Json(const ChainAccuracy& a) {
 }  // namespace
 
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const ChainStudy study({options.construction.prime, options.construction.vertex, options.bits, options.mark}, true);
+  Progress progress(Progress::ErrorIsTerminal());
+  const ChainStudy study({options.construction.prime, options.construction.vertex, options.bits, options.mark}, true,
+                         &progress);
+  progress.Done();
   const ConstructionChain& chain = study.Chain();
   std::string text;
   if (options.json) {

@@ -162,6 +162,18 @@ bool WriteWholeFile(const std::string& path, std::string_view data, std::ostream
   };
   std::error_code ec;
   if (fs::is_directory(path, ec)) return failed("Is a directory", {});
+#ifndef _WIN32
+  // Ctrl+C, a hang-up or a kill while the new file exists would leave it behind: they wait
+  // until it is renamed or removed, and then end the process as before.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  struct Unblock {
+    const sigset_t& mask;
+    ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } unblock{before};
+#endif
   // Beside the final name, so that the rename stays on one file system; O_EXCL keeps it ours.
   const std::string temporary = path + ".part" + std::to_string(std::random_device{}());
 #ifdef _WIN32

@@ -7,6 +7,7 @@
 #include "io.hpp"
 #include "picture_data.hpp"
 #include "pictures.hpp"
+#include "progress.hpp"
 #include "report_page.hpp"
 
 namespace gon::cli {
@@ -23,19 +24,24 @@ int Deliver(const std::string& text, const std::string& output, std::ostream& ou
 int PictureCommand(PictureKind kind, const PictureRequest& request, const std::string& output, std::ostream& out,
                    std::ostream& err) {
   // The tree needs no evaluation; the other two draw what the evaluations give.
-  const ChainStudy study(request, kind != PictureKind::kTree);
+  Progress progress(Progress::ErrorIsTerminal());
+  const ChainStudy study(request, kind != PictureKind::kTree, &progress);
   std::string svg;
   switch (kind) {
     case PictureKind::kPolygon: svg = picture::PolygonPicture(study.Polygon()); break;
     case PictureKind::kTree: svg = picture::TreePicture(study.Tree()); break;
     case PictureKind::kError: svg = picture::ErrorPicture(study.Errors()); break;
   }
+  progress.Done();
   return Deliver(svg, output, out, err);
 }
 
 int ReportCommand(const PictureRequest& request, const std::string& output, std::ostream& out, std::ostream& err) {
-  const ChainStudy study(request, true);
-  return Deliver(picture::ReportPage(study.Report()), output, out, err);
+  Progress progress(Progress::ErrorIsTerminal());
+  const ChainStudy study(request, true, &progress);
+  const std::string page = picture::ReportPage(study.Report());
+  progress.Done();
+  return Deliver(page, output, out, err);
 }
 
 }  // namespace gon::cli

@@ -1,8 +1,10 @@
 #include "picture_data.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "check_text.hpp"
 #include "chain_evaluator.hpp"
@@ -49,6 +51,35 @@ std::string FailureText(const ChainAccuracy& a) {
          "): " + *a.failure;
 }
 
+// Seconds one squaring takes at `bits`, timed here (a few milliseconds at most).
+double SquaringSeconds(int bits) {
+  MpfrNumber a(bits), b(bits);
+  mpfr_const_pi(a.get(), MPFR_RNDN);
+  const auto start = std::chrono::steady_clock::now();
+  int n = 0;
+  double seconds = 0;
+  do {
+    mpfr_sqr(b.get(), a.get(), MPFR_RNDN);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (++n < 1000 && seconds < 0.002);
+  return seconds / n;
+}
+
+// What the study does and the time each part is expected to take: the exact periods, one
+// squaring a leaf over the cores; the 80-bit chain, a few microseconds a step; MPFR, about five
+// squarings' time a step (a square root, a square and the product's sums).
+std::vector<Progress::Stage> Stages(const ConstructionChain& chain, int bits) {
+  const int reference = std::max(64, bits) + kReferenceBitsBeyond;
+  const double cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const double leaves = (chain.prime - 1) / 2.0;
+  const double steps = static_cast<double>(chain.blocks.size());
+  std::vector<Progress::Stage> stages = {
+      {"exact periods at " + std::to_string(reference) + " bits", leaves * SquaringSeconds(reference) / cores},
+      {"the chain in the 80-bit arithmetic", steps * 5e-6}};
+  if (bits > 0) stages.push_back({"the chain with MPFR at " + std::to_string(bits) + " bits", steps * 5 * SquaringSeconds(bits)});
+  return stages;
+}
+
 // The companion's command line that writes what the report leaves out.
 std::string Command(const std::string& command, const ConstructionChain& chain, int bits) {
   std::string line = "gon65537-cli ";
@@ -60,14 +91,24 @@ std::string Command(const std::string& command, const ConstructionChain& chain, 
 
 }  // namespace
 
-ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate)
+ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate, Progress* progress)
     : request_(request),
       chain_(BuildConstructionChain(ProductTables::For(request.prime), request.vertex)),
       script_(BuildCalculationScript(ProductTables::For(request.prime), chain_)) {
   if (!evaluate) return;
-  exact_.emplace(ProductTables::For(request.prime), chain_, request.bits, CheckExactDigits(request.bits));
+  const bool shown = progress != nullptr && progress->Shown();
+  if (shown) progress->Plan(Stages(chain_, request.bits));
+  if (shown) progress->Begin(0);
+  {
+    const ExactPeriods::ProgressHook hook([&](double f) {
+      if (shown) progress->Fraction(f);
+    });
+    exact_.emplace(ProductTables::For(request.prime), chain_, request.bits, CheckExactDigits(request.bits));
+  }
+  if (shown) progress->Begin(1);
   evaluations_.push_back(MeasureChain(chain_, script_, 0, exact_->periods, exact_->cosine.get(), request.mark));
   if (request.bits > 0) {
+    if (shown) progress->Begin(2);
     evaluations_.push_back(
         MeasureChain(chain_, script_, request.bits, exact_->periods, exact_->cosine.get(), request.mark));
   }

@@ -10,6 +10,7 @@
 #include "calculation_script.hpp"
 #include "chain_accuracy.hpp"
 #include "pictures.hpp"
+#include "progress.hpp"
 #include "report_page.hpp"
 
 namespace gon::cli {
@@ -24,8 +25,8 @@ struct PictureRequest {
 class ChainStudy {
  public:
   // Builds the chain; `evaluate` also computes the exact reference and evaluates the chain in
-  // the 80-bit arithmetic (and at BITS), as `check` does.
-  ChainStudy(const PictureRequest& request, bool evaluate);
+  // the 80-bit arithmetic (and at BITS), as `check` does, showing how far it is on `progress`.
+  ChainStudy(const PictureRequest& request, bool evaluate, Progress* progress = nullptr);
 
   const PictureRequest& Request() const { return request_; }
   const ConstructionChain& Chain() const { return chain_; }

@@ -43,8 +43,9 @@ packages=(
   # installed gon65537 that the install test replaces for a while
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
   dpkg-repack
-  # the pictures and the report: an XML parser, and a real browser for the page
-  libxml2-utils chromium
+  # the pictures and the report: an XML parser, and a real browser for the page; a terminal
+  # (tmux) for the progress of long work
+  libxml2-utils chromium tmux
   # the construction's exports, run by the real programs; OCR of GeoGebra's screenshot
   eukleides geogebra tesseract-ocr
 )
