@@ -1,6 +1,12 @@
 #include "application.hpp"
 
+#include <QAccessible>
 #include <QEvent>
+#if GON_WINDOW_WITH_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -111,6 +117,27 @@ std::string FailureMessage(const std::exception& failure) {
 bool HeadlessPlatform() {
   const QString name = QGuiApplication::platformName();
   return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
+}
+
+void AnnounceToScreenReaders(QObject* source, const QString& text) {
+#if GON_WINDOW_WITH_ATSPI
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(source);
+  if (accessible == nullptr) return;
+  // Qt's at-spi bridge has no announcements (yet); the event goes out on the bridge's own
+  // connection to the accessibility bus, from the object path the bridge gives the source.
+  QDBusConnection bus(QStringLiteral("a11y"));
+  if (!bus.isConnected()) return;
+  const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(accessible));
+  QDBusMessage event =
+      QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("Announcement"));
+  // At-spi's event signature "siiva{sv}": kind, two numbers, the text, no further properties.
+  event << QString() << 0 << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariant::fromValue(QVariantMap());
+  bus.send(event);
+#else
+  (void)source;
+  (void)text;
+#endif
 }
 
 bool SpeakGerman() {

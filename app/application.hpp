@@ -66,6 +66,11 @@ bool SpeakGerman();
 // `error` (errno), or `fallback` (Qt's own, translated where Qt has it) for one we do not know.
 QString SystemReason(int error, const QString& fallback);
 
+// Tells screen readers `text` as an announcement from `source`'s accessible object, to be
+// spoken wherever the focus is (at-spi's "object:announcement" event on Linux; nothing where
+// the platform has no such event or no screen reader listens).
+void AnnounceToScreenReaders(QObject* source, const QString& text);
+
 // The start-up report's message when Qt finds no display: what is missing and what to do.
 // `display` and `waylandDisplay` are the values of DISPLAY and WAYLAND_DISPLAY (empty: unset).
 std::string NoDisplayMessage(const QString& platform, const QString& display, const QString& waylandDisplay);

@@ -46,6 +46,50 @@ void TButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
+TButtonAccessible::TButtonAccessible(TButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+QString TButtonAccessible::text(QAccessible::Text kind) const {
+  const auto* button = static_cast<const TButton*>(widget());
+  if (kind == QAccessible::Name && button->accessibleName().isEmpty()) return QString(button->text()).remove(QLatin1Char('&'));
+  return QAccessibleWidget::text(kind);
+}
+
+QStringList TButtonAccessible::actionNames() const { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+void TButtonAccessible::doAction(const QString& actionName) {
+  auto* button = static_cast<TButton*>(widget());
+  if (actionName == pressAction()) {
+    if (button->isEnabled()) button->animateClick();
+    return;
+  }
+  QAccessibleWidget::doAction(actionName);
+}
+
+QStringList TButtonAccessible::keyBindingsForAction(const QString& actionName) const {
+  const auto* button = static_cast<const TButton*>(widget());
+  if (actionName != pressAction() || button->shortcut().isEmpty()) return QAccessibleWidget::keyBindingsForAction(actionName);
+  return QStringList{AccessibleKeyBinding(button->shortcut())};
+}
+
+QString AccessibleKeyBinding(const QKeySequence& keys) {
+#ifdef Q_OS_LINUX
+  // At-spi's form "<mnemonic>;<menu path>;<accelerator>", the accelerator as GTK writes it
+  // ("<Alt>b"): a screen reader there reads the third part as the key that presses.
+  if (keys.isEmpty()) return {};
+  const QKeyCombination combination = keys[0];
+  QString accelerator;
+  const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+  if (mods.testFlag(Qt::ControlModifier)) accelerator += QStringLiteral("<Control>");
+  if (mods.testFlag(Qt::ShiftModifier)) accelerator += QStringLiteral("<Shift>");
+  if (mods.testFlag(Qt::AltModifier)) accelerator += QStringLiteral("<Alt>");
+  if (mods.testFlag(Qt::MetaModifier)) accelerator += QStringLiteral("<Super>");
+  accelerator += QKeySequence(combination.key()).toString(QKeySequence::PortableText).toLower();
+  return QStringLiteral(";;") + accelerator;
+#else
+  return keys.toString(QKeySequence::NativeText);
+#endif
+}
+
 int MulDivRound(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
   const long long twice = 2 * product;
@@ -126,6 +170,9 @@ namespace {
 QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
   if (className == QLatin1String(TForm1::staticMetaObject.className()) && object != nullptr && object->isWidgetType()) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  }
+  if (className == QLatin1String(TButton::staticMetaObject.className()) && object != nullptr) {
+    return new TButtonAccessible(static_cast<TButton*>(object));
   }
   return nullptr;
 }
@@ -230,9 +277,12 @@ void TForm1::FitClientArea(const QSize& available) {
 }
 
 void TForm1::AnnounceResults() {
+  const QString text = QStringLiteral("%1 Zeilen berechnet").arg(ListBox2->Items().Count());
   // Qt reports the description as changed on every call, also with the same text as after the
   // last press, so a screen reader hears of every refill.
-  ListBox2->setAccessibleDescription(QStringLiteral("%1 Zeilen berechnet").arg(ListBox2->Items().Count()));
+  ListBox2->setAccessibleDescription(text);
+  // Screen readers that know announcements speak this one wherever the focus is.
+  AnnounceToScreenReaders(ListBox2, text);
 }
 
 void TForm1::Button1Click(QObject*) {

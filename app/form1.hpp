@@ -1,7 +1,10 @@
 #pragma once
 // The main window: the calculation script on the left, the result list under its label on the
 // right, and the button that runs the evaluator.
+#include <QAccessibleWidget>
 #include <QFont>
+#include <QKeySequence>
+#include <QStringList>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -27,6 +30,21 @@ class TButton : public QPushButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The button as assistive technology sees it: a push button named by its caption, with the
+// action Press, whose key binding is the button's shortcut (AccessibleKeyBinding).
+class TButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit TButtonAccessible(TButton* button);
+  QString text(QAccessible::Text kind) const override;
+  QStringList actionNames() const override;
+  void doAction(const QString& actionName) override;
+  QStringList keyBindingsForAction(const QString& actionName) const override;
+};
+
+// A shortcut as a screen reader reads it: on Linux at-spi's "<mnemonic>;<menu path>;<accelerator>"
+// with the accelerator in GTK's form (";;<Alt>b" for Alt+B), elsewhere Qt's native text.
+QString AccessibleKeyBinding(const QKeySequence& keys);
 
 // Design geometry at 96 pixels per inch and a text height of 14.
 struct DesignRect {

@@ -249,7 +249,14 @@ class FormTest : public QObject {
     QAccessibleActionInterface* press = button->actionInterface();
     QVERIFY(press);
     QCOMPARE(press->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
-             QStringList{QKeySequence(QStringLiteral("Alt+B")).toString(QKeySequence::NativeText)});
+             QStringList{gon::AccessibleKeyBinding(QKeySequence(QStringLiteral("Alt+B")))});
+#ifdef Q_OS_LINUX
+    QCOMPARE(gon::AccessibleKeyBinding(QKeySequence(QStringLiteral("Alt+B"))), QStringLiteral(";;<Alt>b"));
+    QCOMPARE(gon::AccessibleKeyBinding(QKeySequence(QStringLiteral("Ctrl+Shift+S"))), QStringLiteral(";;<Control><Shift>s"));
+#endif
+    // Pressed through assistive technology, the button computes.
+    QCOMPARE(button->role(), QAccessible::Button);
+    QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
   }
 
   // Every press tells assistive technology through the result list's description how many
@@ -266,6 +273,14 @@ class FormTest : public QObject {
     QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
     QTRY_COMPARE(form->ListBox2->accessibleDescription(), QStringLiteral("2029 Zeilen berechnet"));
     QCOMPARE(form->ListBox2->Items().Count(), 2029);
+    // Pressed through assistive technology.
+    form->ListBox2->Items().Clear();
+    form->ListBox2->setAccessibleDescription(QString());
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button1);
+    QVERIFY(button && button->actionInterface());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(form->ListBox2->Items().Count(), 2029);
+    QCOMPARE(form->ListBox2->accessibleDescription(), QStringLiteral("2029 Zeilen berechnet"));
   }
 
   // After a press the x-coordinate line tells the exact cosine and how many of its digits are

@@ -1,6 +1,10 @@
 """What a screen reader sees of gon65537 over at-spi: the frame, the names of both lists, the
-label of the result list, the button's Press action filling the result list with 2029
-lines, announced again on a second press, and the x-coordinate line's description. Exits 0 when all holds, 1 with the reason otherwise."""
+label of the result list, the button's Press action with its key binding Alt+B in at-spi's form
+filling the result list with 2029 lines, each press announced ("object:announcement" with
+"2029 Zeilen berechnet") and told in the result list's description, the current result line read
+when the list gets the focus, also again, and the x-coordinate line's description. Exits 0 when
+all holds, 1 with the reason otherwise."""
+import subprocess
 import sys
 import time
 
@@ -80,23 +84,52 @@ action = button.queryAction()
 press = [i for i in range(action.nActions) if action.getName(i) == "Press"]
 if not press:
     fail("the button has no Press action: %r" % [action.getName(i) for i in range(action.nActions)])
-print("button key binding: %r" % action.getKeyBinding(press[0]))
+binding = action.getKeyBinding(press[0])
+print("button key binding: %r" % binding)
+if binding != ";;<Alt>b":
+    fail("the button's key binding is %r, not the accelerator ';;<Alt>b'" % binding)
 
-announced = []
+described = []
 pyatspi.Registry.registerEventListener(
-    lambda e: announced.append(e.source.name), "object:property-change:accessible-description")
+    lambda e: described.append(e.source.name), "object:property-change:accessible-description")
+announcements = []
+pyatspi.Registry.registerEventListener(lambda e: announcements.append(e.any_data), "object:announcement")
+TOLD = "2029 Zeilen berechnet"
 for attempt in (1, 2):
-    before = len(announced)
+    before, before_announced = len(described), len(announcements)
     action.doAction(press[0])
     end = time.monotonic() + 10
-    while results.childCount != 2029 and time.monotonic() < end:
+    while (results.childCount != 2029 or TOLD not in announcements[before_announced:]) and time.monotonic() < end:
         run_loop(0.1)
-    run_loop(0.5)  # let the change signal arrive
+    run_loop(0.5)  # let the change signals arrive
     if results.childCount != 2029:
         fail("press %d: the result list has %d rows" % (attempt, results.childCount))
-    if "Hilfsgrößen a" not in announced[before:]:
-        fail("press %d: no description change of the result list was announced" % attempt)
-    print("press %d: %d rows, description '%s'" % (attempt, results.childCount, results.description))
+    if TOLD not in announcements[before_announced:]:
+        fail("press %d: no announcement %r, only %r" % (attempt, TOLD, announcements[before_announced:]))
+    if "Hilfsgrößen a" not in described[before:]:
+        fail("press %d: no description change of the result list: %r" % (attempt, described[before:]))
+    if results.description != TOLD:
+        fail("press %d: the result list's description is %r" % (attempt, results.description))
+    print("press %d: %d rows, announced %r, description '%s'" % (attempt, results.childCount, TOLD, results.description))
+
+# The focus into the result list: the current line is read, the first time and again.
+focused = []
+pyatspi.Registry.registerEventListener(
+    lambda e: e.detail1 == 1 and focused.append((e.source.getRoleName(), e.source.name)), "object:state-changed:focused")
+for attempt in (1, 2):
+    # From the script list, as a user tabs: Tab from the button to the script list, then Tab.
+    button.queryComponent().grabFocus()
+    run_loop(0.3)
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    run_loop(0.3)
+    before = len(focused)
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    end = time.monotonic() + 5
+    while not any(name.startswith("a 1 = ") for _, name in focused[before:]) and time.monotonic() < end:
+        run_loop(0.1)
+    if not any(name.startswith("a 1 = ") for _, name in focused[before:]):
+        fail("focus %d into the result list: the current line was not focused: %r (before: %r)" % (attempt, focused[before:], focused[:before]))
+    print("focus %d into the result list: %r" % (attempt, [f for f in focused[before:] if f[1].startswith("a 1 = ")][0]))
 
 # The x-coordinate line keeps its text; its description gives the exact cosine and the number of
 # right digits (worked out just after the list is painted).
