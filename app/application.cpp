@@ -158,7 +158,9 @@ QString SystemReason(int error, const QString& fallback) {
   // The reasons a file that is being saved can meet, worded as the C library's German texts.
   switch (error) {
     case ENOSPC: return QStringLiteral("Kein Platz mehr auf dem Ger\u00e4t");
+#ifdef EDQUOT
     case EDQUOT: return QStringLiteral("Der zugewiesene Plattenplatz (Quota) ist \u00fcberschritten");
+#endif
     case EACCES: return QStringLiteral("Keine Berechtigung");
     case EPERM: return QStringLiteral("Die Operation ist nicht erlaubt");
     case EROFS: return QStringLiteral("Das Dateisystem ist nur lesbar");
