@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QSize>
 #include <QStyle>
 #include <QToolTip>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cerrno>
@@ -162,10 +165,21 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new TListItems(t
   connect(items_, &QAbstractItemModel::modelReset, this, &TListBox::UpdateActions);
   UpdateActions();
 
-  chooseFileName_ = [](QWidget* owner, const QString& suggested) {
-    return QFileDialog::getSaveFileName(owner, QStringLiteral("Speichern unter"), suggested,
-                                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
-  };
+  chooseFileName_ = &AskSaveFileName;
+}
+
+QString AskSaveFileName(QWidget* owner, const QString& suggested) {
+  QFileDialog dialog(owner, QStringLiteral("Speichern unter"), suggested,
+                     QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // Qt's own dialog (where the platform has none) cuts the German column texts at its default
+  // widths ("Ver…nis" for "Verzeichnis"): each column fits its content once a folder is read.
+  if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] {
+      if (auto* view = dialog.findChild<QTreeView*>()) view->header()->resizeSections(QHeaderView::ResizeToContents);
+    });
+  }
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void TListBox::SetItemHeight(int height) {

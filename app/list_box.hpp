@@ -133,6 +133,10 @@ class TListBox : public QListView {
 // (a tooltip that opens under the pointer is taken away again by the pointer's leaving it).
 QPoint ToolTipPlace(const QRect& row, const QRect& list, const QSize& size, const QRect& screen, const QPoint& pointer);
 
+// The save dialog: Qt's file dialog asking for a file to save to, `suggested` as its name; its
+// columns fit their German texts. Empty when cancelled.
+QString AskSaveFileName(QWidget* owner, const QString& suggested);
+
 // The size of Qt's tooltip for `text`.
 QSize ToolTipSize(const QString& text);
 

@@ -6,12 +6,14 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QTreeView>
 #include <QWindow>
 #include <QtTest>
 
@@ -157,7 +159,8 @@ class DialogsTest : public QObject {
     QToolTip::hideText();
   }
 
-  // The save dialog and its overwrite question, in German and at the window's factor.
+  // The save dialog and its overwrite question, in German and at the window's factor; the
+  // dialog's columns show their texts whole.
   void SaveDialog() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -167,7 +170,8 @@ class DialogsTest : public QObject {
     file.close();
     QStringList dialogButtons, questionButtons;
     QString question;
-    bool dialogScaled = false, questionScaled = false;
+    bool dialogScaled = false, questionScaled = false, columnsWhole = false;
+    int waits = 0;
     QFileDialog* dialog = nullptr;
     const bool seen = WhileOpen([&] { form_->ListBox2->SaveAction()->trigger(); },
                                 [&] {
@@ -181,7 +185,19 @@ class DialogsTest : public QObject {
                                     return true;
                                   }
                                   if (dialog != nullptr || qobject_cast<QFileDialog*>(modal) == nullptr) return false;
-                                  dialog = qobject_cast<QFileDialog*>(modal);
+                                  auto* shown = qobject_cast<QFileDialog*>(modal);
+                                  // The folder's entries, once read, show whole in every column.
+                                  const auto* view = shown->findChild<QTreeView*>();
+                                  if (view == nullptr || view->model()->rowCount(view->rootIndex()) == 0) return false;
+                                  columnsWhole = true;
+                                  for (int column = 0; column < view->header()->count(); ++column) {
+                                    if (!view->isColumnHidden(column) &&
+                                        view->header()->sectionSize(column) < static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column)) {
+                                      columnsWhole = false;
+                                    }
+                                  }
+                                  if (!columnsWhole && ++waits < 100) return false;
+                                  dialog = shown;
                                   dialogButtons = ButtonTexts(dialog);
                                   dialogScaled = ScaledLikeTheWindow(dialog);
                                   // The name of a file that exists: accepting asks first.
@@ -201,6 +217,7 @@ class DialogsTest : public QObject {
              qPrintable(questionButtons.join(QLatin1Char('|'))));
     QVERIFY(dialogScaled);
     QVERIFY(questionScaled);
+    QVERIFY(columnsWhole);
   }
 
   // The failure box of the program.
