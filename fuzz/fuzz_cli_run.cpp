@@ -16,8 +16,10 @@
 #include "commands.hpp"
 #include "decimal_mark.hpp"
 #include "evaluator.hpp"
+#include "exit_status.hpp"
 #include "failures.hpp"
 #include "fuzz_support.hpp"
+#include "io.hpp"
 #include "large_block_cache.hpp"
 #include "line_vectors.hpp"
 #include "memfd_input.hpp"
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gon::fuzz::MemoryFile file(data + 1, size - 1);
   std::ostringstream out;
   std::ostringstream err;
-  const int status = gon::cli::RunCommand(file.Path(), bits, out, err);
+  const int status =
+      gon::cli::ExitStatusOf(err, [&] { return gon::cli::RunCommand(file.Path(), bits, out, err); });
   if (status != expectedStatus) {
     gon::fuzz::Finding("status " + std::to_string(status) + ", expected " + std::to_string(expectedStatus) +
                        "; standard error: " + err.str());
@@ -91,11 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.file = file.Path();
   request.precision = (data[0] & 2) != 0 ? 64 : 0;
   request.bits = bits && request.precision == 0;
-  const gon::test::ChainExpected chained = gon::test::Chained(script, request.precision, request.bits);
+  gon::test::ChainExpected chained = gon::test::Chained(script, request.precision, request.bits);
+  // A script that gives no line at all holds no chain: a failure of its own.
+  if (chained.lastErr.empty() && chained.out.empty()) {
+    chained.lastErr = "gon65537-cli: " + gon::cli::FileName(file.Path()) + " holds no chain: none of its lines from "
+                      "the sixth on is a root line \"aT = (aS + Sqrt[aS^2 - 4*prod])/2\" or a line \"xK = aT/2\"";
+  }
   const int chainExpectedStatus = chained.lastErr.empty() ? gon::cli::kExitOk : gon::cli::kExitFailure;
   std::ostringstream chainOut;
   std::ostringstream chainErr;
-  const int chainStatus = gon::cli::ChainCommand(request, chainOut, chainErr);
+  const int chainStatus =
+      gon::cli::ExitStatusOf(chainErr, [&] { return gon::cli::ChainCommand(request, chainOut, chainErr); });
   if (chainStatus != chainExpectedStatus) {
     gon::fuzz::Finding("chain: status " + std::to_string(chainStatus) + ", expected " +
                        std::to_string(chainExpectedStatus) + "; standard error: " + chainErr.str());

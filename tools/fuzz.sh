@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-240}
-targets=(evaluator chain format_value cli_format cli_run replay)
+targets=(evaluator chain format_value cli_format cli_run check replay)
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
@@ -57,10 +57,16 @@ for f in fuzz/seeds/cli_format/* "$seeds/cli_format/values"; do
   { printf '1'; cat "$f"; } >"$seeds/cli_format/$(basename "$f")-bits"
 done
 rm -f "$seeds/cli_format/values"
+# check: prime (mod 5), vertex (2 bytes), precision (2 bytes, 0 mod 4: the 80-bit arithmetic
+# alone) and mark: vertex 3 of 17, vertex 5 of 257 at 212 bits with ",", 8192 of 65537.
+printf '\x02\x02\x00\x00\x00\x00' >"$seeds/check/17-3"
+printf '\x03\x04\x00\x11\x03\x01' >"$seeds/check/257-5-212"
+printf '\x04\xff\x1f\x00\x00\x00' >"$seeds/check/65537-8192"
 # Protocols: hand-written ones and the builder's, each after its byte for the polygon and vertex.
 cp fuzz/seeds/replay/* "$seeds/replay/"
 
-declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192 [replay]=16384)
+declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192 [check]=6
+                   [replay]=16384)
 failed=()
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log
