@@ -1,6 +1,7 @@
 // The icon: the checked-in SVG is what the window paints, and the picture is an orange star
 // on a transparent ground.
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include "star_icon.hpp"
@@ -12,6 +13,25 @@ class IconTest : public QObject {
     QFile file(QStringLiteral(GON_SOURCE_DIR "/app/gon65537.svg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), gon::StarSvg());
+  }
+
+  // The tool that writes the SVG writes it whole, and a write that fails (a full disk) is a
+  // failure with the system's reason, not a cut icon and success.
+  void IconToolWritesAllOrFails() {
+    QProcess tool;
+    tool.start(QStringLiteral(GON_ICON_SVG_PATH), {});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), gon::StarSvg());
+
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(GON_ICON_SVG_PATH), {});
+    QVERIFY(full.waitForFinished(30000));
+    QCOMPARE(full.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(full.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(full.readAllStandardError()),
+             QStringLiteral("gon65537-icon-svg: cannot write the icon: No space left on device\n"));
   }
 
   void OrangeStarOnTransparentGround() {

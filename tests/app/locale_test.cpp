@@ -2,6 +2,9 @@
 // announces a locale change.
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "application.hpp"
@@ -10,6 +13,7 @@
 #include "form1.hpp"
 #include "helpers.hpp"
 #include "number_text.hpp"
+#include "startup_trace.hpp"
 
 class LocaleTest : public QObject {
   Q_OBJECT
@@ -56,6 +60,38 @@ class LocaleTest : public QObject {
     gon::SetDecimalMark('.');
     QCoreApplication::sendEvent(form.get(), &change);
     QCOMPARE(gon::DecimalMark(), ',');
+  }
+
+  // The start-up trace writes its milliseconds with ".", which the scripts reading it expect,
+  // even where the process's numeric locale (set by Qt from the environment) writes ",".
+  void StartupTraceWritesPointsUnderThisLocale() {
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 23.25);
+    QCOMPARE(QByteArray(printed), QByteArray("23,2"));  // the locale this test is about
+    qputenv("GON_TRACE_STARTUP", "1");
+    gon::StartupTrace trace;
+    QObject painted, button, results;
+    trace.WatchFirstPaint(&painted, QStringLiteral("window"));
+    trace.WatchClick(&button, &results, QStringLiteral("Berechnung"), [] { return 2029; });
+    const QEvent paint(QEvent::Paint), release(QEvent::MouseButtonRelease);
+    // Standard error into a file while the trace prints.
+    std::fflush(stderr);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    trace.After(&painted, &paint);
+    trace.Before(&button, &release);
+    trace.After(&results, &paint);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression kExpected(QStringLiteral(
+        "^window painted at \\d+\\.\\d{9} after \\d+\\.\\d ms of processor time\n"
+        "Berechnung: click to 2029 painted result lines in \\d+\\.\\d ms\n$"));
+    QVERIFY2(kExpected.match(text).hasMatch(), qPrintable(text));
   }
 };
 
