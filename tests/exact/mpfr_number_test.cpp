@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "sanitizers.hpp"
+
 namespace gon {
 namespace {
 
@@ -55,6 +57,7 @@ TEST(MpfrNumber, MovedFromIsANaN) {
 // An allocation that cannot be had throws std::bad_alloc through MPFR and GMP, instead of
 // their message and abort, and the numbers made before stay usable.
 TEST(MpfrNumber, AllocationFailureThrows) {
+  if (test::kSanitized) GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large";
   ThrowBadAllocFromGmp();
   const MpfrNumber before = Number(1.5, 200);
   EXPECT_THROW(MpfrNumber(mpfr_prec_t{1} << 50), std::bad_alloc);  // 128 TiB of limbs
