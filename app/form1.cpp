@@ -268,7 +268,18 @@ void TForm1::ApplyLayout(LayoutScale scale) {
   const QRect label = ScaleRect(kLabel1Design, n, d);
   Label1->move(label.topLeft());
   Label1->adjustSize();  // AutoSize: the label follows its text
-  setFixedSize(MulDivRound(kDesignClientWidth, n, d), MulDivRound(kDesignClientHeight, n, d));
+  size_ = QSize(MulDivRound(kDesignClientWidth, n, d), MulDivRound(kDesignClientHeight, n, d));
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // A Wayland compositor that maximises the window (Qt's title bar offers it on every window)
+    // expects a surface of exactly its size; a window held to one size could not comply and
+    // would be disconnected at its next paint. So there the window may grow for the moment
+    // and goes back to its size at once (changeEvent, resizeEvent).
+    setMinimumSize(size_);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(size_);
+  } else {
+    setFixedSize(size_);
+  }
 }
 
 void TForm1::FitClientArea(const QSize& available) {
@@ -301,6 +312,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     QMetaObject::invokeMethod(this, [this] { Deliver([this] { WriteCoordinateNote(); }); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Only where the window is not held to its size (Wayland): any other size than its own is
+  // taken back, unless the window is maximised or in full screen for the moment.
+  constexpr Qt::WindowStates kOther{Qt::WindowMaximized | Qt::WindowFullScreen};
+  if (size() != size_ && maximumSize() != minimumSize() && (windowState() & kOther) == 0) {
+    QMetaObject::invokeMethod(this, [this] {
+      if (size() != size_ && (windowState() & kOther) == 0) resize(size_);
+    }, Qt::QueuedConnection);
+  }
 }
 
 void TForm1::changeEvent(QEvent* event) {

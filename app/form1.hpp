@@ -126,6 +126,7 @@ class TForm1 : public QWidget, public FittingWindow {
   // A fixed-size window refuses full screen and maximising, whoever asks for them (a window
   // manager's menu, a compositor): it goes back to its normal state.
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyLayout(LayoutScale scale);
@@ -144,6 +145,7 @@ class TForm1 : public QWidget, public FittingWindow {
   bool noteQueued_ = false;
 
   QFont fullFont_;
+  QSize size_;  // the client area's size in the current layout
   int textHeight_ = kDesignTextHeight;
   LayoutScale scale_{kDesignTextHeight, kDesignTextHeight};
 };

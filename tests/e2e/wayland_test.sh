@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # gon65537 on Wayland under weston (QT_QPA_PLATFORM=wayland). On weston's headless backend the
-# window starts, shows its caption, asks for a fixed size (minimum = maximum) and is painted
+# window starts, shows its caption, asks for its size as the minimum and is painted
 # (SHOT_DIR/wayland.png by weston-screenshooter). The headless backend has no input devices, so
 # the key press runs on weston's X11 backend inside Xvfb: Alt+B computes the 2029 result lines
-# (SHOT_DIR/wayland-computed.png). The requests come from the client's protocol log
-# (WAYLAND_DEBUG). Usage: wayland_test.sh PROGRAM SHOT_DIR
+# (SHOT_DIR/wayland-computed.png); a click on the maximise button that Qt's title bar draws
+# leaves the window as it was, and it goes on working (SHOT_DIR/wayland-maximise.png). The requests come from the
+# client's protocol log (WAYLAND_DEBUG). Usage: wayland_test.sh PROGRAM SHOT_DIR
 set -uo pipefail
 
 program=$1
@@ -60,9 +61,8 @@ start_weston headless-backend.so --width=1280 --height=1024
 start_program
 grep -q 'xdg_toplevel@[0-9]*\.set_title("65537-Eck Berechnung")' "$work/program.log" || fail "no caption set"
 min=$(grep -o 'xdg_toplevel@[0-9]*\.set_min_size([0-9]*, [0-9]*)' "$work/program.log" | tail -n1 | grep -o '([0-9, ]*)')
-max=$(grep -o 'xdg_toplevel@[0-9]*\.set_max_size([0-9]*, [0-9]*)' "$work/program.log" | tail -n1 | grep -o '([0-9, ]*)')
-[ -n "$min" ] && [ "$min" = "$max" ] || fail "not of fixed size: minimum $min, maximum $max"
-echo "caption set, fixed size $min"
+[ "$min" = "(1028, 501)" ] || fail "the window asks for the minimum size $min, not its own (1028, 501)"
+echo "caption set, size $min"
 sleep 0.5
 (cd "$work" && weston-screenshooter) || fail "weston-screenshooter failed"
 mv "$work"/wayland-screenshot-*.png "$shots/wayland.png" || fail "no screenshot"
@@ -84,4 +84,28 @@ x_session_wait 100 grep -q 'click to 2029 painted result lines' "$work/program.l
 grep -o 'gon65537: click to .*' "$work/program.log"
 sleep 0.5
 import -window root "$shots/wayland-computed.png" || fail "screenshot failed"
+
+# Qt's title bar on Wayland draws a maximise button on every window; a click on it must leave
+# the window as it was. The window (title bar and client area, #EFEFEF) is found on a
+# screenshot of weston's output; the button sits 38 pixels left of its right edge, 15 below
+# its top.
+decorated() {
+  import -window "$output" "$work/output.png" &&
+    convert "$work/output.png" -fill black +opaque "#EFEFEF" -fill white -opaque "#EFEFEF" -trim -format '%w %h %X %Y' info:
+}
+read -r dw dh dx dy <<<"$(decorated)" || fail "the window was not found on weston's output"
+echo "window with title bar ${dw}x${dh} at ${dx#+},${dy#+}"
+xdotool mousemove --window "$output" $((${dx#+} + dw - 38)) $((${dy#+} + 15)) click 1
+x_session_wait 50 grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/program.log" || fail "the click missed the maximise button"
+x_session_wait 50 grep -q 'xdg_toplevel@[0-9]*\.unset_maximized()' "$work/program.log" || fail "the window stayed maximised"
+sleep 1
+read -r dw2 dh2 dx2 dy2 <<<"$(decorated)" || fail "the window was not found after the click"
+[ "${dw2}x${dh2}" = "${dw}x${dh}" ] || fail "after the maximise button the window is ${dw2}x${dh2}, not ${dw}x${dh}"
+cp "$work/output.png" "$shots/wayland-maximise.png"
+# It goes on working: a press paints the lines again.
+xdotool key --window "$output" alt+b
+x_session_wait 100 sh -c "[ \$(grep -c 'click to 2029 painted result lines' '$work/program.log') -ge 2 ]" ||
+  fail "no press after the maximise button: $(grep -v '^\[' "$work/program.log" | tail -n3)"
+kill -0 "$app" 2>/dev/null || fail "the program ended: $(grep -v '^\[' "$work/program.log" | tail -n3)"
+echo "maximise button: asked for, undone, still ${dw}x${dh}, a press computes again"
 echo "PASS"
