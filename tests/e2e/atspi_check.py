@@ -68,6 +68,16 @@ print("lists: %r, script list has %d rows" % (names, script.childCount))
 if script.childCount != 6093:
     fail("the script list has %d rows" % script.childCount)
 
+# At start the script list has the focus, and its current line (the first) is what a screen
+# reader reads.
+first = script.getChildAtIndex(0)
+end = time.monotonic() + 5
+while not first.getState().contains(pyatspi.STATE_FOCUSED) and time.monotonic() < end:
+    run_loop(0.1)
+if not first.getState().contains(pyatspi.STATE_FOCUSED):
+    fail("at start the script list's first line %r is not focused" % first.name)
+print("at start the focused line is %r" % first.name)
+
 label = find(frame, lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == "Hilfsgrößen a")
 if label is None:
     fail("no label 'Hilfsgrößen a'")
