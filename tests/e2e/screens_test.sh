@@ -126,14 +126,17 @@ check() {
   if [ $((right - left)) -ge $((screen_w - 8)) ] || [ $((bottom - top)) -ge $((screen_h - 8)) ]; then
     # (Up after End: the current line, white on blue, would be harder to read back.)
     xdotool mousemove "$lx" "$ly" click 1 sleep 0.2 key End key Up
-    sleep 0.5
-    import -window root "$shots/$name-end.png" || fail "$name: screenshot failed"
-    # The result list's rows, read back scaled up for the OCR.
-    local lw=$(((305 * width + 514) / 1028)) lh=$(((433 * height + 250) / 501))
-    convert "$shots/$name-end.png" -crop "${lw}x${lh}+$((abs_x + (704 * width + 514) / 1028))+$((abs_y + (48 * height + 250) / 501))" \
-      +repage -colorspace Gray -resize 400% "$work/list.png" || fail "$name: crop failed"
-    local text
-    text=$(tesseract "$work/list.png" - 2>/dev/null)
+    # The result list's rows, read back scaled up for the OCR; read again after a while should
+    # a loaded machine not have painted them yet.
+    local lw=$(((305 * width + 514) / 1028)) lh=$(((433 * height + 250) / 501)) text attempt
+    for attempt in 1 2 3; do
+      sleep 0.5
+      import -window root "$shots/$name-end.png" || fail "$name: screenshot failed"
+      convert "$shots/$name-end.png" -crop "${lw}x${lh}+$((abs_x + (704 * width + 514) / 1028))+$((abs_y + (48 * height + 250) / 501))" \
+        +repage -colorspace Gray -resize 400% "$work/list.png" || fail "$name: crop failed"
+      text=$(tesseract "$work/list.png" - 2>/dev/null)
+      grep -q 'x-Koordinate P8192 = 0.707115255192549' <<<"$text" && break
+    done
     grep -q 'x-Koordinate P8192 = 0.707115255192549' <<<"$text" ||
       fail "$name: the x line is not shown whole on the fitted window; read: $(tail -n3 <<<"$text")"
     echo "$name: fitted, x line whole: $(grep 'x-Koordinate' <<<"$text")"
