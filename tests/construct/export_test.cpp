@@ -12,7 +12,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,14 +94,16 @@ EukleidesRun RunEukleides(const std::string& program) {
 // The points the program printed: "NAME x a b c y a b c", each coordinate
 // (a + (b + c / 10^6) / 10^6) / 10^6.
 std::map<std::string, Point> PrintedPoints(const std::string& output) {
-  static const std::regex line(R"((\S+) x (\S+) (\S+) (\S+) y (\S+) (\S+) (\S+))");
+  // Read word by word (std::regex trips gcc's maybe-uninitialized warning in the sanitizer build).
   std::map<std::string, Point> points;
-  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
-    const auto& m = *it;
-    const auto coordinate = [&](std::size_t first) {
-      return (std::stod(m[first]) + (std::stod(m[first + 1]) + std::stod(m[first + 2]) / 1e6) / 1e6) / 1e6;
-    };
-    points[m[1]] = {coordinate(2), coordinate(5)};
+  std::istringstream lines(output);
+  for (std::string text; std::getline(lines, text);) {
+    std::istringstream words(text);
+    std::string name, x, y;
+    double v[6];
+    if (!(words >> name >> x >> v[0] >> v[1] >> v[2] >> y >> v[3] >> v[4] >> v[5]) || x != "x" || y != "y") continue;
+    const auto coordinate = [&](int first) { return (v[first] + (v[first + 1] + v[first + 2] / 1e6) / 1e6) / 1e6; };
+    points[name] = {coordinate(0), coordinate(3)};
   }
   return points;
 }
