@@ -112,8 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (chainOut.str() != chained.out) {
     gon::fuzz::Finding("chain: output differs:\n" + chainOut.str() + "expected:\n" + chained.out);
   }
-  if (LastLine(chainErr.str()) != chained.lastErr) {
-    gon::fuzz::Finding("chain: message '" + LastLine(chainErr.str()) + "', expected '" + chained.lastErr + "'");
+  // A negative discriminant of a root line: the companion names the node and what to do
+  // instead of the evaluator's words.
+  const std::string message = LastLine(chainErr.str());
+  const std::string advice = "the discriminant of a";
+  const std::string at = " is negative at " + std::to_string(request.precision == 0 ? 80 : request.precision) + " bits";
+  const bool advised = chained.lastErr == "Invalid floating point operation." && message.starts_with(advice) &&
+                       message.find(at, advice.size()) != std::string::npos;
+  if (message != chained.lastErr && !advised) {
+    gon::fuzz::Finding("chain: message '" + message + "', expected '" + chained.lastErr + "'");
   }
   return 0;
 }
