@@ -32,9 +32,13 @@ std::string Shell(const std::string& command) {
 // and the pane tells how it ended).
 class Pane {
  public:
-  explicit Pane(const std::string& arguments)
+  // With `statusFile`, a shell stays in the pane and writes the companion's exit status there:
+  // tmux does not always learn the status of a pane's process on a busy machine.
+  explicit Pane(const std::string& arguments, const std::string& statusFile = {})
       : tmux_("TERM=xterm '" + kTmux + "' -L gon_progress_" + std::to_string(::getpid()) + " ") {
-    Shell(tmux_ + "new-session -d -s p -x 120 -y 10 \"sleep 0.3; exec '" + kCli + "' " + arguments +
+    const std::string run = "'" + kCli + "' " + arguments;
+    Shell(tmux_ + "new-session -d -s p -x 120 -y 10 \"sleep 0.3; " +
+          (statusFile.empty() ? "exec " + run : run + "; echo $? > '" + statusFile + "'") +
           "\" \\; set-option -t p remain-on-exit on");
   }
   ~Pane() { Shell(tmux_ + "kill-server"); }
@@ -58,7 +62,7 @@ using Clock = std::chrono::steady_clock;
 TEST(Progress, ShownOnATerminalAndWipedWhenDone) {
   ASSERT_FALSE(kTmux.empty()) << "tools/setup.sh installs tmux";
   const TempDir dir;
-  const Pane pane("report --precision 65536 --output '" + dir.File("r.html") + "'");
+  const Pane pane("report --precision 65536 --output '" + dir.File("r.html") + "'", dir.File("status"));
   bool seen = false;
   for (const auto until = Clock::now() + std::chrono::seconds(60); !pane.Dead() && Clock::now() < until;) {
     seen = seen || ShowsProgress(pane.Screen());
@@ -66,7 +70,7 @@ TEST(Progress, ShownOnATerminalAndWipedWhenDone) {
   }
   EXPECT_TRUE(seen) << "no progress line seen";
   ASSERT_TRUE(pane.Dead());
-  EXPECT_EQ(pane.Status(), "0\n");
+  EXPECT_EQ(ReadFile(dir.File("status")), "0\n");
   EXPECT_EQ(pane.Screen().find("gon65537-cli"), std::string::npos) << pane.Screen();
   EXPECT_GT(std::filesystem::file_size(dir.File("r.html")), 100'000u);
 }
