@@ -423,11 +423,13 @@ class Layout {
   bool Needed(std::int32_t node) const { return needed_[static_cast<std::size_t>(node)]; }
 
   // The perpendicular bisector of `from` and `to`, two points on `axis` whose distance along it
-  // is `span` (to minus from). Points closer than 1 are first moved apart by 1 each way (the
+  // is `span` (to minus from). Points closer than 3/4 are first moved apart by 1 each way (the
   // midpoint stays), so that the helper circles never meet at a narrow angle. On the x-axis
   // `from` is O and the shift uses a0 = -1; on the y-axis `from` is J.
   std::int32_t Bisector(std::int32_t from, std::int32_t to, Real span, std::int32_t axis, bool onX) {
-    if (std::fabs(span) < 1) {
+    // 3/4, not 1: a span is an algebraic integer, so never exactly 3/4, where it can be exactly 1
+    // (a0 = -1) and a threshold there would be decided by each platform's rounding.
+    if (std::fabs(span) < 0.75L) {
       const Real sign = span < 0 ? -1 : 1;
       // Away from `from` by 1 along the axis: `to` moves by sign, `from` by -sign.
       const Vec t = b_.Where(to);
