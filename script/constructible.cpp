@@ -61,11 +61,18 @@ std::uint64_t Inverse(std::uint64_t x, std::uint64_t m) {
   return static_cast<std::uint64_t>((t0 % mm + mm) % mm);
 }
 
-__extension__ typedef unsigned __int128 Wide;
-
-// (a x b) mod m without overflow.
+// (a x b) mod m without overflow, by doubling and adding: every sum stays below 2m and is
+// reduced at once. No 128-bit integers, which 32-bit targets (i686) do not have.
 std::uint64_t MulMod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
-  return static_cast<std::uint64_t>(static_cast<Wide>(a % m) * (b % m) % m);
+  a %= m;
+  b %= m;
+  std::uint64_t r = 0;
+  while (b != 0) {
+    if ((b & 1u) != 0) r = r >= m - a ? r - (m - a) : r + a;
+    a = a >= m - a ? a - (m - a) : a + a;
+    b >>= 1;
+  }
+  return r;
 }
 
 }  // namespace
