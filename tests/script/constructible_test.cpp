@@ -21,25 +21,28 @@ std::uint64_t Phi(std::uint64_t n) {
   return count;
 }
 
-__extension__ typedef unsigned __int128 Wide;
-
-// k/n == sum u_i / p_i + v / 2^a (mod 1), checked exactly: times n, modulo n.
+// k/n == sum u_i / p_i + v / 2^a (mod 1), checked exactly: times n, modulo n. Each term is below
+// n (u < p, v < 2^a), so the sum is kept modulo n in 64 bits, which every target has.
 void ExpectSplitSums(const AngleSplit& s) {
-  const Wide n = s.n;
-  Wide sum = 0;
+  const std::uint64_t n = s.n;
+  std::uint64_t sum = 0;
+  const auto add = [&](std::uint64_t term) {
+    ASSERT_LT(term, n);
+    sum = sum >= n - term ? sum - (n - term) : sum + term;
+  };
   std::uint64_t product = s.twoExponent > 0 ? std::uint64_t{1} << s.twoExponent : 1;
   if (s.twoExponent > 0) {
     EXPECT_EQ(s.twoResidue % 2, 1u);
-    sum += static_cast<Wide>(s.twoResidue) * (s.n >> s.twoExponent);
+    add(s.twoResidue * (s.n >> s.twoExponent));
   }
   for (const PrimeAngle& part : s.primes) {
     EXPECT_GE(part.residue, 1);
     EXPECT_LT(part.residue, part.prime);
     product *= static_cast<std::uint64_t>(part.prime);
-    sum += static_cast<Wide>(part.residue) * (s.n / static_cast<std::uint64_t>(part.prime));
+    add(static_cast<std::uint64_t>(part.residue) * (s.n / static_cast<std::uint64_t>(part.prime)));
   }
   EXPECT_EQ(product, s.n);
-  EXPECT_EQ(static_cast<std::uint64_t>(sum % n), s.k % s.n) << s.k << "/" << s.n;
+  EXPECT_EQ(sum, s.k % s.n) << s.k << "/" << s.n;
 }
 
 TEST(Constructible, AgreesWithEulersPhiUpTo1000AndFindsTheNearest) {
