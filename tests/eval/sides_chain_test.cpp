@@ -69,8 +69,8 @@ Values Evaluate(const std::vector<std::string>& script, int bits, bool extendedR
 double Log2Error(mpfr_srcptr x, std::uint64_t n, std::uint64_t k) {
   MpfrNumber exact(320), error(320);
   mpfr_const_pi(exact.get(), MPFR_RNDN);
-  mpfr_mul_ui(exact.get(), exact.get(), 2 * (k % n), MPFR_RNDN);
-  mpfr_div_ui(exact.get(), exact.get(), n, MPFR_RNDN);
+  mpfr_mul_d(exact.get(), exact.get(), static_cast<double>(2 * (k % n)), MPFR_RNDN);
+  mpfr_div_d(exact.get(), exact.get(), static_cast<double>(n), MPFR_RNDN);
   mpfr_cos(exact.get(), exact.get(), MPFR_RNDN);
   mpfr_sub(error.get(), x, exact.get(), MPFR_RNDN);
   if (mpfr_zero_p(error.get())) return -1000;
@@ -192,8 +192,8 @@ TEST(SidesChain, ErrorBoundsProveTheDigitsOfX) {
   for (const auto& c : cases) {
     MpfrNumber exact(400), zero(64);
     mpfr_const_pi(exact.get(), MPFR_RNDN);
-    mpfr_mul_ui(exact.get(), exact.get(), 2 * c.k, MPFR_RNDN);
-    mpfr_div_ui(exact.get(), exact.get(), c.n, MPFR_RNDN);
+    mpfr_mul_d(exact.get(), exact.get(), static_cast<double>(2 * c.k), MPFR_RNDN);
+    mpfr_div_d(exact.get(), exact.get(), static_cast<double>(c.n), MPFR_RNDN);
     mpfr_cos(exact.get(), exact.get(), MPFR_RNDN);
     mpfr_set_zero(zero.get(), 1);
     EXPECT_EQ(ProvenX(BuildSidesScript(c.n, c.k), 40), ProvenText(exact.get(), zero.get(), 40, '.').value_or("?"))

@@ -58,11 +58,13 @@ TEST(MpfrNumber, MovedFromIsANaN) {
 // their message and abort, and the numbers made before stay usable.
 TEST(MpfrNumber, AllocationFailureThrows) {
   if (test::kSanitized) GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large";
+  if (sizeof(mpfr_prec_t) < 8) GTEST_SKIP() << "a precision of 2^50 bits needs a 64-bit mpfr_prec_t";
+  const auto huge = static_cast<mpfr_prec_t>(std::int64_t{1} << 50);  // 128 TiB of limbs
   ThrowBadAllocFromGmp();
   const MpfrNumber before = Number(1.5, 200);
-  EXPECT_THROW(MpfrNumber(mpfr_prec_t{1} << 50), std::bad_alloc);  // 128 TiB of limbs
+  EXPECT_THROW(MpfrNumber{huge}, std::bad_alloc);
   MpfrNumber grown = Number(3, 64);
-  EXPECT_THROW(mpfr_set_prec(grown.get(), mpfr_prec_t{1} << 50), std::bad_alloc);
+  EXPECT_THROW(mpfr_set_prec(grown.get(), huge), std::bad_alloc);
   MpfrNumber sum(200);
   mpfr_add(sum.get(), before.get(), before.get(), MPFR_RNDN);
   EXPECT_EQ(mpfr_cmp_d(sum.get(), 3), 0);

@@ -39,8 +39,8 @@ std::uint64_t CheckPolygon(std::uint64_t n) {
     const std::size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
     EXPECT_EQ(line.substr(0, tab1), std::to_string(k));
     mpfr_const_pi(angle.get(), MPFR_RNDN);
-    mpfr_mul_ui(angle.get(), angle.get(), 2 * k, MPFR_RNDN);
-    mpfr_div_ui(angle.get(), angle.get(), n, MPFR_RNDN);
+    mpfr_mul_d(angle.get(), angle.get(), static_cast<double>(2 * k), MPFR_RNDN);
+    mpfr_div_d(angle.get(), angle.get(), static_cast<double>(n), MPFR_RNDN);
     mpfr_cos(c.get(), angle.get(), MPFR_RNDN);
     mpfr_sin(s.get(), angle.get(), MPFR_RNDN);
     // The exact zeros of quarter and half turns: the angle at 400 bits gives about 1e-120.
@@ -72,8 +72,8 @@ TEST(SidesPolygon, ProvenDigitsAreTheExactValuesRounded) {
     std::uint64_t k = 0;
     for (; std::getline(lines, line); ++k) {
       mpfr_const_pi(angle.get(), MPFR_RNDN);
-      mpfr_mul_ui(angle.get(), angle.get(), 2 * k, MPFR_RNDN);
-      mpfr_div_ui(angle.get(), angle.get(), n, MPFR_RNDN);
+      mpfr_mul_d(angle.get(), angle.get(), static_cast<double>(2 * k), MPFR_RNDN);
+      mpfr_div_d(angle.get(), angle.get(), static_cast<double>(n), MPFR_RNDN);
       mpfr_cos(c.get(), angle.get(), MPFR_RNDN);
       mpfr_sin(s.get(), angle.get(), MPFR_RNDN);
       const std::string x = 4 * k == n || 4 * k == 3 * n ? "0" : ProvenText(c.get(), zero.get(), kDigits, '.').value();

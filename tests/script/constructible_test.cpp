@@ -47,20 +47,20 @@ void ExpectSplitSums(const AngleSplit& s) {
 
 TEST(Constructible, AgreesWithEulersPhiUpTo1000AndFindsTheNearest) {
   std::vector<bool> byPhi(1100);
-  for (std::uint64_t n = 3; n < byPhi.size(); ++n) byPhi[n] = std::has_single_bit(Phi(n));
+  for (std::uint64_t n = 3; n < byPhi.size(); ++n) byPhi[static_cast<std::size_t>(n)] = std::has_single_bit(Phi(n));
   std::uint64_t previous = 0;  // the last constructible N seen
   for (std::uint64_t n = 0; n <= 1000; ++n) {
-    ASSERT_EQ(IsConstructible(n), byPhi[n]) << n;
-    EXPECT_EQ(WhyNotConstructible(n).has_value(), !byPhi[n]) << n;
+    ASSERT_EQ(IsConstructible(n), byPhi[static_cast<std::size_t>(n)]) << n;
+    EXPECT_EQ(WhyNotConstructible(n).has_value(), !byPhi[static_cast<std::size_t>(n)]) << n;
     if (previous == 0) {
       EXPECT_FALSE(ConstructibleBelow(n).has_value()) << n;
     } else {
       EXPECT_EQ(ConstructibleBelow(n), previous) << n;
     }
     std::uint64_t above = n + 1;
-    while (!byPhi[above]) ++above;
+    while (!byPhi[static_cast<std::size_t>(above)]) ++above;
     EXPECT_EQ(ConstructibleAbove(n), above) << n;
-    if (byPhi[n]) previous = n;
+    if (byPhi[static_cast<std::size_t>(n)]) previous = n;
   }
 }
 
