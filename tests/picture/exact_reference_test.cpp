@@ -19,9 +19,16 @@ struct Case {
   mpfr_prec_t bits;
 };
 
+#ifdef GON_UNDER_EMULATION
+// Under qemu the large precisions take many minutes; the native run covers them.
+constexpr Case kCases[] = {{3, 64}, {5, 200}, {17, 64}, {17, 1000}, {257, 128}, {65537, 128}};
+#else
+constexpr Case kCases[] = {{3, 64},      {5, 200},      {17, 64},        {17, 1000},     {257, 128},
+                           {257, 65536}, {65537, 128}, {65537, 2048}, {65537, 8192}};
+#endif
+
 TEST(ExactReference, DoublingEqualsTheRotationTablesAtEveryNode) {
-  for (const Case& c : {Case{3, 64}, Case{5, 200}, Case{17, 64}, Case{17, 1000}, Case{257, 128}, Case{257, 65536},
-                        Case{65537, 128}, Case{65537, 2048}, Case{65537, 8192}}) {
+  for (const Case& c : kCases) {
     const ProductTables& tables = ProductTables::For(c.prime);
     std::vector<std::int32_t> nodes;
     for (std::int32_t k = 0; k < c.prime - 2; ++k) nodes.push_back(k);  // every node: 2^(L+1) - 1 = p - 2
