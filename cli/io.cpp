@@ -208,6 +208,10 @@ bool WriteWholeFile(const std::string& path, std::string_view data, std::ostream
   return true;
 }
 
+bool WriteOutput(const std::string& path, std::string_view text, std::ostream& out, std::ostream& err) {
+  return path.empty() ? WriteAll(out, text, err) : WriteWholeFile(path, text, err);
+}
+
 OutputBuffer::OutputBuffer(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
   buffer_.reserve(kWriteSize);
 }

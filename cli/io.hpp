@@ -115,6 +115,10 @@ bool WriteAll(std::ostream& out, std::string_view text, std::ostream& err);
 // behind, and "gon65537-cli: cannot write 'PATH': REASON" on `err`.
 bool WriteWholeFile(const std::string& path, std::string_view data, std::ostream& err);
 
+// A command's whole output: to the file of --output (WriteWholeFile), or without one (`path`
+// empty) to `out` (WriteAll). False when it could not be written; the message is on `err`.
+bool WriteOutput(const std::string& path, std::string_view text, std::ostream& out, std::ostream& err);
+
 // The 20 upper-case hexadecimal digits of v's bits (4 for the sign and exponent word, 16 for
 // the significand) at `out`; returns the position after them.
 inline constexpr std::size_t kHexDigits = 20;

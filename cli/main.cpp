@@ -378,37 +378,47 @@ void PolygonOf(const CLI::Option* primeOption, const CLI::Option* sidesOption, c
 
 // The chain of --prime or --sides and --vertex: the program's own without any, vertex 1 with
 // --prime or --sides alone, the 65537-gon with --vertex alone.
+// The vertex of --vertex on the polygon of `c` (PolygonOf), into c.vertex: without it the
+// program's own, or vertex 1 when the polygon was given; with `allowAll`, "all" gives 0.
+void VertexOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const CLI::Option* sidesOption,
+              const Arguments& args, const CLI::App& command, Construction& c, bool allowAll = false) {
+  const bool polygonGiven = primeOption->count() != 0 || (sidesOption != nullptr && sidesOption->count() != 0);
+  if (vertexOption->count() == 0) {
+    if (polygonGiven) c.vertex = 1;
+    return;
+  }
+  std::string allowed;
+  std::int64_t last = 0;
+  if (c.sides != 0) {
+    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation.
+    last = static_cast<std::int64_t>(std::min<std::uint64_t>(c.sides - 1, 2147483647u));
+    allowed = "an integer from 1 to " + std::to_string(last) + " for N = " + std::to_string(c.sides);
+  } else {
+    last = c.prime - 1;
+    allowed = "an integer from 1 to P - 1 = " + std::to_string(last) + " for P = " + std::to_string(c.prime);
+  }
+  if (allowAll) allowed += ", or all";
+  Required(*vertexOption, args.vertex, allowed, command);
+  if (allowAll && args.vertex == "all") {
+    c.vertex = 0;
+    return;
+  }
+  const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, last);
+  if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
+  c.vertex = static_cast<std::int32_t>(*vertex);
+}
+
 Construction ConstructionOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const Arguments& args,
                             const CLI::App& command, const CLI::Option* sidesOption = nullptr) {
   Construction c;
   PolygonOf(primeOption, sidesOption, args, command, c);
-  const bool polygonGiven = primeOption->count() != 0 || (sidesOption != nullptr && sidesOption->count() != 0);
-  if (vertexOption->count() == 0) {
-    if (polygonGiven) c.vertex = 1;
-    return c;
-  }
-  if (c.sides != 0) {
-    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation.
-    const std::int64_t last = static_cast<std::int64_t>(std::min<std::uint64_t>(c.sides - 1, 2147483647u));
-    const std::string allowed = "an integer from 1 to " + std::to_string(last) + " for N = " + std::to_string(c.sides);
-    Required(*vertexOption, args.vertex, allowed, command);
-    const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, last);
-    if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
-    c.vertex = static_cast<std::int32_t>(*vertex);
-    return c;
-  }
-  const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(c.prime - 1) + " for P = " +
-                              std::to_string(c.prime);
-  Required(*vertexOption, args.vertex, allowed, command);
-  const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, c.prime - 1);
-  if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
-  c.vertex = static_cast<std::int32_t>(*vertex);
+  VertexOf(primeOption, vertexOption, sidesOption, args, command, c);
   return c;
 }
 
 constexpr std::string_view kFormatValues = "protocol, euk, ggb or svg";
 
-// As ConstructionOf, and "all" for every vertex.
+// As ConstructionOf, "all" for every vertex, and how to write the construction.
 ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::Option* vertexOption,
                                     const CLI::Option* formatOption, const CLI::Option* outputOption,
                                     const Arguments& args, const CLI::App& command, const CLI::Option* sidesOption) {
@@ -416,17 +426,9 @@ ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::O
   Construction polygon;
   PolygonOf(primeOption, sidesOption, args, command, polygon);
   if (polygon.sides != 0) SidesNotYet(polygon.sides, command);
+  VertexOf(primeOption, vertexOption, sidesOption, args, command, polygon, true);
   request.prime = polygon.prime;
-  if (vertexOption->count() == 0) {
-    request.vertex = primeOption->count() != 0 || sidesOption->count() != 0 ? 1 : gon::kVertex;
-  } else {
-    const std::string allowed = "an integer from 1 to P - 1 = " + std::to_string(request.prime - 1) + " for P = " +
-                                std::to_string(request.prime) + ", or all";
-    Required(*vertexOption, args.vertex, allowed, command);
-    const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, request.prime - 1);
-    if (args.vertex != "all" && !vertex) Invalid(*vertexOption, args.vertex, allowed, command);
-    request.vertex = vertex ? static_cast<std::int32_t>(*vertex) : 0;
-  }
+  request.vertex = polygon.vertex;
   if (formatOption->count() != 0) {
     const std::string& format = Required(*formatOption, args.format, kFormatValues, command);
     if (format == "euk") {

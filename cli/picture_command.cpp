@@ -15,8 +15,7 @@ namespace {
 
 // To standard output, or to the file whole or not at all.
 int Deliver(const std::string& text, const std::string& output, std::ostream& out, std::ostream& err) {
-  if (!output.empty()) return WriteWholeFile(output, text, err) ? kExitOk : kExitFailure;
-  return WriteAll(out, text, err) ? kExitOk : kExitFailure;
+  return WriteOutput(output, text, out, err) ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -271,9 +271,9 @@ std::string Signed(std::int32_t coefficient, std::int32_t node, bool first) {
 class LongPeriods {
  public:
   explicit LongPeriods(const ProductTables& tables)
-      : prime_(tables.Prime()), cos_(tables.Powers().size()), value_(static_cast<std::size_t>(tables.NodeCount())),
+      : cos_(tables.Powers().size()), value_(static_cast<std::size_t>(tables.NodeCount())),
         known_(value_.size(), false) {
-    const Real turn = 2 * std::numbers::pi_v<Real> / static_cast<Real>(prime_);
+    const Real turn = 2 * std::numbers::pi_v<Real> / static_cast<Real>(tables.Prime());
     for (std::size_t e = 0; e < cos_.size(); ++e) cos_[e] = std::cos(turn * static_cast<Real>(tables.Powers()[e]));
   }
 
@@ -291,7 +291,6 @@ class LongPeriods {
   }
 
  private:
-  std::int32_t prime_;
   std::vector<Real> cos_;  // cos(2 pi g^e / P)
   std::vector<Real> value_;
   std::vector<bool> known_;

@@ -456,11 +456,11 @@ TEST(CliHostile, OneGigabyteLineStreamsThroughInBoundedMemoryAndTime) {
       {"chain: a header line", {"chain", "-"}, "", "(", '*', "\n", script.substr(script.find('\n') + 1), 0},
   };
 
-  // The yardstick: the same stream read here in 64 KiB blocks; the best of two.
-  double reading = 1e9;
-  for (int i = 0; i < 2; ++i) {
+  // The yardstick: the same stream read here in 64 KiB blocks, measured right after each run of
+  // the companion, so that both see the same load on a busy machine.
+  const auto readingAlone = [&] {
     int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const auto start = std::chrono::steady_clock::now();
     std::thread writer(Feed, fds[1], five, "x", kGiB, 'x', "\n", script);
     std::vector<char> buffer(1 << 16);
@@ -468,15 +468,16 @@ TEST(CliHostile, OneGigabyteLineStreamsThroughInBoundedMemoryAndTime) {
     for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
     writer.join();
     ::close(fds[0]);
-    reading = std::min(reading, Seconds(std::chrono::steady_clock::now() - start));
-    ASSERT_GT(total, kGiB);
-  }
+    EXPECT_GT(total, kGiB);
+    return Seconds(std::chrono::steady_clock::now() - start);
+  };
 
   const std::string expectedRun = Evaluated(script).out;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    double took = 1e9;  // the better of two runs: the machine may be busy with other work
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The better of three runs, each beside its own yardstick: the machine may be busy.
+    double took = 1e9, reading = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
       // The companion must not inherit the write end: its input would never end.
       int fds[2];
       ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
@@ -490,7 +491,12 @@ TEST(CliHostile, OneGigabyteLineStreamsThroughInBoundedMemoryAndTime) {
       const Outcome o = Start(run);
       ::close(fds[0]);  // a writer still blocked now fails
       writer.join();
-      took = std::min(took, Seconds(std::chrono::steady_clock::now() - start));
+      const double runTook = Seconds(std::chrono::steady_clock::now() - start);
+      const double runReading = readingAlone();
+      if (runTook - 2 * runReading < took - 2 * reading) {
+        took = runTook;
+        reading = runReading;
+      }
       EXPECT_TRUE(o.Exited(c.status)) << Describe(o);
       if (c.status == 0) {
         EXPECT_TRUE(o.out == (c.args[0] == "run" ? expectedRun : Chained(script).out)) << "output differs";

@@ -15,11 +15,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
 trap x_session_cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 # The width of the program's viewable popup menu (a window of its own that the window manager
 # does not frame, and no tooltip), waiting up to $1 tenths of a second.
 menu_width() {

@@ -15,11 +15,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
 trap x_session_cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 # The geometry "W H X Y" of the viewable tooltip, waiting up to $1 tenths of a second.
 tooltip() {
   local n id info

@@ -25,11 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 # weston with the backend $1 and further options; its socket in a runtime folder of our own.
 start_weston() {
   export XDG_RUNTIME_DIR="$work/runtime"

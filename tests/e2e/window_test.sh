@@ -12,11 +12,6 @@ work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
 trap x_session_cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 screen_w=1280
 screen_h=1024
 x_session_start "$screen_w" "$screen_h" || fail "no X session"

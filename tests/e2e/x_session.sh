@@ -9,8 +9,14 @@
 #       `app` (empty when none runs).
 #   x_session_cleanup   for `trap ... EXIT`: the program, the session, and the script's `work`
 #       folder.
+#   fail MESSAGE   "FAIL: MESSAGE" on standard error, and the script ends with status 1.
 x_session_pids=()
 app=
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 x_session_wait() {
