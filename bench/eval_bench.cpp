@@ -12,6 +12,7 @@
 #include "chain_evaluator.hpp"
 #include "evaluator.hpp"
 #include "line_vectors.hpp"
+#include "x87_peer.h"
 
 namespace {
 
@@ -121,6 +122,24 @@ void BM_NativeBaseline(benchmark::State& state) {
   if (!(x > 0.70711525L && x < 0.70711526L)) state.SkipWithError("baseline computed a wrong x");
 }
 BENCHMARK(BM_NativeBaseline)->Unit(benchmark::kMicrosecond);
+
+// The peer in C (x87_peer.c): the lines read in place, by position.
+void BM_X87Peer(benchmark::State& state) {
+  const std::vector<std::string>& script = Script();
+  std::vector<const char*> lines;
+  std::vector<std::size_t> lengths;
+  for (const std::string& line : script) {
+    lines.push_back(line.data());
+    lengths.push_back(line.size());
+  }
+  long double x = 0.0L;
+  for (auto _ : state) {
+    x = x87_peer_evaluate(lines.data(), lengths.data());
+    benchmark::DoNotOptimize(x);
+  }
+  if (!(x > 0.70711525L && x < 0.70711526L)) state.SkipWithError("the peer computed a wrong x");
+}
+BENCHMARK(BM_X87Peer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
