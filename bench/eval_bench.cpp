@@ -1,6 +1,7 @@
-// One evaluation of the built script into an in-memory sink, against a baseline: a plain
-// loop that scans the same lines and computes with native x87 long double, formatting
-// nothing. Compare the medians of the two (--benchmark_repetitions gives them).
+// One evaluation of the built script into an in-memory sink, against two baselines that scan
+// the same lines and compute with native x87 long double, formatting nothing: a loop here
+// that copies each line, and the peer in C (x87_peer.c) that reads them in place. Compare the
+// medians (--benchmark_repetitions gives them).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,8 +22,7 @@ const std::vector<std::string>& Script() {
   return script;
 }
 
-void BM_Evaluate(benchmark::State& state) {
-  gon::VectorLineSource source(Script());
+void EvaluateRepeatedly(benchmark::State& state, gon::LineSource& source) {
   gon::VectorLineSink sink;
   for (auto _ : state) {
     gon::Evaluate(source, sink);
@@ -30,7 +30,20 @@ void BM_Evaluate(benchmark::State& state) {
   }
   if (sink.lines.size() != 2029) state.SkipWithError("wrong number of lines");
 }
+
+// The script read in place: its lines read ahead of the arithmetic, none copied.
+void BM_Evaluate(benchmark::State& state) {
+  gon::VectorLineView source(Script());
+  EvaluateRepeatedly(state, source);
+}
 BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
+
+// Each line asked for, as a copy, once the one before it is evaluated: the way of a list box.
+void BM_EvaluateLineByLine(benchmark::State& state) {
+  gon::VectorLineSource source(Script());
+  EvaluateRepeatedly(state, source);
+}
+BENCHMARK(BM_EvaluateLineByLine)->Unit(benchmark::kMicrosecond);
 
 // The chain evaluator on the same script, its sink doing the same work as the one above: the
 // result line's text and the value kept.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extended.hpp"
+#include "extended_inline.hpp"
 #include "extended_native.hpp"
 
 namespace {
@@ -92,6 +93,36 @@ void SoftLatency(benchmark::State& state) {
   benchmark::DoNotOptimize(flags);
   state.SetItemsProcessed(state.iterations());
 }
+
+// The inline addition (extended_inline.hpp) on data of mixed signs, half of them subtractions:
+// one chain through the array, and the same array in four independent chains.
+void InlineAddLatency(benchmark::State& state) {
+  Operands v(kArray);
+  unsigned flags = 0;
+  Extended x = v.a[0];
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kArray; ++i) x = gon::AddInline(x, v.b[i], (v.a[i].Significand() & 1) != 0, flags);
+    benchmark::DoNotOptimize(x);
+  }
+  benchmark::DoNotOptimize(flags);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kArray));
+}
+BENCHMARK(InlineAddLatency)->Name("Latency/AddInline/soft");
+
+void InlineAddFourChains(benchmark::State& state) {
+  Operands v(kArray);
+  unsigned flags = 0;
+  Extended x[4] = {v.a[0], v.a[1], v.a[2], v.a[3]};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kArray; i += 4) {
+      for (std::size_t l = 0; l < 4; ++l) x[l] = gon::AddInline(x[l], v.b[i + l], (v.a[i + l].Significand() & 1) != 0, flags);
+    }
+    benchmark::DoNotOptimize(x);
+  }
+  benchmark::DoNotOptimize(flags);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kArray));
+}
+BENCHMARK(InlineAddFourChains)->Name("Throughput/AddInline4/soft");
 
 #ifdef GON_BENCH_NATIVE
 long double Native(Op op, long double a, long double b) {

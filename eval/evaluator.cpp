@@ -2,15 +2,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "evaluator_steps.hpp"
+#include "evaluator_lanes.hpp"
+#include "failures.hpp"
 #include "line_scanner.hpp"
 #include "number_text.hpp"
 
 namespace gon {
 namespace {
-
-using namespace evaluator_steps;
 
 // Fixed by the program, not derived from the script: the evaluator reads exactly these
 // positions however long the script is.
@@ -19,18 +19,47 @@ constexpr int kLastPosition = 6087;
 constexpr std::int32_t kTableSize = 63491;
 constexpr std::int32_t kCoordinateNode = 63487;
 
+// One per thread, kept from one evaluation to the next: the table of a megabyte is reset
+// where the last evaluation wrote it instead of being allocated and cleared anew.
+evaluator_lanes::Workspace& ThreadWorkspace() {
+  thread_local evaluator_lanes::Workspace workspace(kTableSize - 1);
+  workspace.Reset();
+  return workspace;
+}
+
 }  // namespace
 
 void Evaluate(LineSource& script, LineSink& results) {
   results.Clear();
-  ExtendedMachine machine(kTableSize - 1, [&results](std::int32_t target, Extended value) {
+  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results](std::int32_t target, Extended value) {
     results.Append(ResultLine(target, value), value);
   });
-  for (int position = kFirstPosition; position <= kLastPosition; ++position) {
-    const std::string text = script.Line(position);
-    line_scanner::ScanLine(text, machine, position);
+  if (const std::vector<std::string>* lines = script.InPlace()) {
+    // Read ahead: a failure while reading or scanning a line comes after everything before it.
+    for (int position = kFirstPosition; position <= kLastPosition; ++position) {
+      try {
+        if (static_cast<std::size_t>(position) >= lines->size()) ThrowListIndexOutOfBounds(position);
+        line_scanner::ScanLine((*lines)[static_cast<std::size_t>(position)], machine, position);
+      } catch (...) {
+        machine.Flush();
+        throw;
+      }
+    }
+  } else {
+    std::string text;
+    for (int position = kFirstPosition; position <= kLastPosition; ++position) {
+      text = script.Line(position);
+      try {
+        line_scanner::ScanLine(text, machine, position);
+      } catch (...) {
+        machine.Flush();
+        throw;
+      }
+      machine.Flush();
+    }
   }
-  const Extended x = Half(machine.At(kCoordinateNode));
+  machine.Flush();
+  const Extended x = evaluator_steps::Half(machine.At(kCoordinateNode));
   results.Append(CoordinateLine(x), x);
 }
 

@@ -4,6 +4,7 @@
 // per root line and the closing x-coordinate line.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extended.hpp"
 
@@ -15,6 +16,11 @@ class LineSource {
  public:
   virtual ~LineSource() = default;
   virtual std::string Line(int position) = 0;
+  // The lines themselves, line i at position i, when they are held in memory and nobody sees
+  // them read: the evaluator then reads them in place and ahead of its arithmetic. Null for a
+  // source whose reading is seen (a list box, a stream): each line is asked for by Line, the
+  // next only once the one before it is evaluated.
+  virtual const std::vector<std::string>* InPlace() const { return nullptr; }
 };
 
 // Lines front to back, for the evaluators that read a script to its end: a file or standard

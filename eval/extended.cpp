@@ -236,15 +236,6 @@ Unpacked UnpackNormal(Extended v) {
 
 }  // namespace
 
-Extended Extended::FromInt32(std::int32_t n) {
-  if (n == 0) return Extended();
-  const bool negative = n < 0;
-  // Through 64 bits, so that INT32_MIN negates without overflow.
-  const auto magnitude = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(n) : n);
-  const int shift = std::countl_zero(magnitude);
-  return Pack(negative, kScale - shift, magnitude << shift);
-}
-
 Extended Add(Extended a, Extended b, unsigned& flags) {
   if (IsCanonicalNormal(a) && IsCanonicalNormal(b)) return AddNormals(a, b, false, flags);
   return AddSigned(a, b, false, flags);

@@ -3,6 +3,7 @@
 // significand whose integer bit is explicit. Every operation below rounds once, to a 64-bit
 // significand, to nearest with ties to even, over the full exponent range with gradual
 // underflow. Faults are never trapped: each operation ORs what happened into `flags`.
+#include <bit>
 #include <cstdint>
 
 namespace gon {
@@ -26,7 +27,15 @@ class Extended {
     return v;
   }
   // Exact: every 32-bit integer fits in 64 significand bits.
-  static Extended FromInt32(std::int32_t n);
+  static constexpr Extended FromInt32(std::int32_t n) {
+    if (n == 0) return Extended();
+    const bool negative = n < 0;
+    // Through 64 bits, so that INT32_MIN negates without overflow.
+    const auto magnitude = static_cast<std::uint64_t>(negative ? -static_cast<std::int64_t>(n) : n);
+    const int shift = std::countl_zero(magnitude);
+    return FromBits(static_cast<std::uint16_t>((negative ? 0x8000u : 0u) | static_cast<unsigned>(16383 + 63 - shift)),
+                    magnitude << shift);
+  }
 
   constexpr std::uint16_t SignExponent() const { return se_; }
   constexpr std::uint64_t Significand() const { return sig_; }

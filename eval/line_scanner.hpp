@@ -81,11 +81,33 @@ template <typename Machine, bool kMinus>
   }
 }
 
+// A machine may take either term as one call, `void Term(std::int32_t c, std::int32_t k, bool minus)`:
+// then the sign is data, not a branch (the script's signs are a coin toss).
+template <typename Machine>
+concept TakesSignedTerms = requires(Machine& m) { m.Term(std::int32_t{}, std::int32_t{}, bool{}); };
+
 // A line that begins with "prod". Ends with the line empty.
 template <typename Machine>
 inline void ProductLine(std::string_view& line, Machine& m, std::int64_t position) {
   m.ResetAccumulator();
   RemoveFront(line, 8);
+  if constexpr (TakesSignedTerms<Machine>) {
+    // The same terms in the same order as the passes below: a pass takes a blank, then a term
+    // of either sign, and a "-" term right after a "+" term is the next pass's.
+    while (!line.empty()) {
+      const std::size_t before = line.size();
+      if (line.front() == ' ') line.remove_prefix(1);
+      if (!line.empty() && (line.front() == '+' || line.front() == '-')) {
+        const bool minus = line.front() == '-';
+        RemoveFront(line, 2);
+        const std::int32_t c = TakeInteger(line);
+        RemoveFront(line, 2);
+        m.Term(c, TakeNode(line, position, m.LastNode()), minus);
+      }
+      if (!line.empty() && line.size() == before) ThrowNoProgress(position, line.front());
+    }
+    return;
+  }
   do {
     const std::size_t before = line.size();
     if (!line.empty() && line.front() == ' ') line.remove_prefix(1);

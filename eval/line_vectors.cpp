@@ -19,6 +19,11 @@ std::string VectorLineSource::Line(int position) {
   return lines_[i];
 }
 
+std::string VectorLineView::Line(int position) {
+  if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) ThrowListIndexOutOfBounds(position);
+  return lines_[static_cast<std::size_t>(position)];
+}
+
 void VectorLineSink::Clear() {
   lines.clear();
   shown.clear();

@@ -22,6 +22,19 @@ class VectorLineSource : public LineSource {
   int first_;
 };
 
+// Lines by position from a vector that outlives the source, line i at position i, read in
+// place (InPlace): the evaluator copies no line. Positions past the last line throw
+// EStringListError as a list does.
+class VectorLineView final : public LineSource {
+ public:
+  explicit VectorLineView(const std::vector<std::string>& lines) : lines_(lines) {}
+  std::string Line(int position) override;
+  const std::vector<std::string>* InPlace() const override { return &lines_; }
+
+ private:
+  const std::vector<std::string>& lines_;
+};
+
 // The result list in memory: each line with the value it shows.
 class VectorLineSink : public LineSink {
  public:

@@ -10,6 +10,7 @@
 #include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "extended.hpp"
+#include "line_vectors.hpp"
 #include "number_text.hpp"
 #include "script_fixture.hpp"
 
@@ -116,6 +117,16 @@ TEST_F(BuiltScript, SecondEvaluationGivesTheSameLines) {
   Evaluate(source, again);
   EXPECT_EQ(again.lines, sink_->lines);
   EXPECT_EQ(again.shown, sink_->shown);
+}
+
+// Read in place, the product lines evaluated side by side: the same lines and bits.
+TEST_F(BuiltScript, InPlaceGivesTheSameLines) {
+  const std::vector<std::string> script = BuildCalculationScript();
+  VectorLineView source(script);
+  RecordingSink inPlace;
+  Evaluate(source, inPlace);
+  EXPECT_EQ(inPlace.lines, sink_->lines);
+  EXPECT_EQ(inPlace.shown, sink_->shown);
 }
 
 }  // namespace

@@ -83,22 +83,28 @@ std::vector<Case> Cases() {
 }
 
 // One sink for every case, so that state kept from one evaluation to the next would show.
+// Each script read line by line, then in place (read ahead of the arithmetic).
 TEST(Evaluator, SmallScripts) {
   RecordingSink sink;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    VectorSource source(Fixture(c.body, c.size));
-    std::string failure;
-    std::string message;
-    try {
-      Evaluate(source, sink);
-    } catch (const Exception& e) {
-      failure = e.ClassName();
-      message = e.Message();
+    const std::vector<std::string> lines = Fixture(c.body, c.size);
+    VectorSource byLine(lines);
+    VectorLineView inPlace(lines);
+    for (LineSource* source : {static_cast<LineSource*>(&byLine), static_cast<LineSource*>(&inPlace)}) {
+      SCOPED_TRACE(source == &byLine ? "line by line" : "in place");
+      std::string failure;
+      std::string message;
+      try {
+        Evaluate(*source, sink);
+      } catch (const Exception& e) {
+        failure = e.ClassName();
+        message = e.Message();
+      }
+      EXPECT_EQ(failure, c.failure);
+      EXPECT_EQ(message, c.message);
+      EXPECT_EQ(sink.lines, c.expected);
     }
-    EXPECT_EQ(failure, c.failure);
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(sink.lines, c.expected);
   }
 }
 

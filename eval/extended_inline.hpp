@@ -1,0 +1,87 @@
+#pragma once
+// Add, Sub and Mul for the evaluators' inner loops, inline: both operands canonical normals and
+// a result in the normal range take a short path without branches on the data; everything else
+// (zeros, denormals, unnormals, specials, a distance of 64 places or more, a cancellation of the
+// whole top word, a rounding that carries out, underflow and overflow) goes to the general
+// functions of extended.hpp. So the results and flags are those of Add, Sub and Mul for every
+// pair of operands; the fuzz target fuzz_extended holds them against each other.
+#include <bit>
+#include <cstdint>
+
+#include "extended.hpp"
+#include "extended_detail.hpp"
+
+namespace gon {
+
+// a + b, or a - b when `negateB`: the same as Add or Sub, bit for bit and flag for flag. The
+// operation is data, not a branch: on mixed signs it would be a coin toss.
+[[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  const std::uint64_t ma = a.Significand(), mb = b.Significand();
+  const std::uint32_t sa = a.SignExponent();
+  const std::uint32_t sb = b.SignExponent() ^ (static_cast<std::uint32_t>(negateB) << 15);
+  const std::int32_t ea = static_cast<std::int32_t>(sa & 0x7FFFu), eb = static_cast<std::int32_t>(sb & 0x7FFFu);
+
+  // The larger magnitude first: exponent and significand compared as one number. Selections
+  // by masks, since a compiler turns a choice between several values into a branch.
+  const std::uint64_t swap = 0 - static_cast<std::uint64_t>(ea - eb - static_cast<std::int32_t>(ma < mb) < 0);
+  const std::uint64_t big = ma ^ ((ma ^ mb) & swap), small = mb ^ ((ma ^ mb) & swap);
+  const std::uint32_t signExpBig = sa ^ ((sa ^ sb) & static_cast<std::uint32_t>(swap));
+  const std::int32_t eBig = ea ^ ((ea ^ eb) & static_cast<std::int32_t>(swap));
+  const std::int32_t distance = eBig - (ea ^ eb ^ eBig);
+  const std::uint64_t subtract = 0 - static_cast<std::uint64_t>(((sa ^ sb) >> 15) & 1u);
+
+  // Both in a 128-bit frame, the larger one at bits 126..63: below 64 places of distance the
+  // smaller one loses no bit, and neither sum nor difference leaves the frame.
+  const auto d = static_cast<unsigned>(distance) & 63u;
+  const std::uint64_t bigHi = big >> 1, bigLo = big << 63;
+  const std::uint64_t smallHi = (small >> d) >> 1, smallLo = small << (63 - d);
+  const std::uint64_t sumLo = bigLo + smallLo;
+  const std::uint64_t sumHi = bigHi + smallHi + static_cast<std::uint64_t>(sumLo < bigLo);
+  const std::uint64_t diffLo = bigLo - smallLo;
+  const std::uint64_t diffHi = bigHi - smallHi - static_cast<std::uint64_t>(bigLo < smallLo);
+  const std::uint64_t rHi = sumHi ^ ((sumHi ^ diffHi) & subtract);
+  const std::uint64_t rLo = sumLo ^ ((sumLo ^ diffLo) & subtract);
+
+  // Left to the leading one: at most one place for a sum or a distance of two or more.
+  const int shift = std::countl_zero(rHi | 1u);
+  const std::uint64_t sig0 = (rHi << shift) | ((rLo >> 1) >> (63 - shift));
+  const std::uint64_t sig1 = rLo << shift;
+  const std::int32_t exp = eBig + 1 - shift;
+
+  // To nearest, ties to even.
+  const std::uint64_t up = (static_cast<std::uint64_t>(sig1 > kTop) | (static_cast<std::uint64_t>(sig1 == kTop) & sig0)) & 1u;
+  const std::uint64_t sig = sig0 + up;
+
+  const bool normal = (static_cast<unsigned>(ea - 1) < 0x7FFEu) & (static_cast<unsigned>(eb - 1) < 0x7FFEu) &
+                      ((ma & mb) >> 63 != 0);
+  const bool common = normal & (distance < 64) & (rHi != 0) & (sig != 0) & (static_cast<unsigned>(exp - 1) < 0x7FFEu);
+  if (!common) [[unlikely]] {
+    return negateB ? Sub(a, b, flags) : Add(a, b, flags);
+  }
+  flags |= sig1 != 0 ? kFlagInexact : 0u;
+  return Extended::FromBits(static_cast<std::uint16_t>((signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp)), sig);
+}
+
+// a x b: the same as Mul, bit for bit and flag for flag.
+[[gnu::always_inline]] inline Extended MulInline(Extended a, Extended b, unsigned& flags) {
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  const std::uint64_t ma = a.Significand(), mb = b.Significand();
+  const std::uint32_t sa = a.SignExponent(), sb = b.SignExponent();
+  const std::int32_t ea = static_cast<std::int32_t>(sa & 0x7FFFu), eb = static_cast<std::int32_t>(sb & 0x7FFFu);
+  extended_detail::U128 p = extended_detail::MulWide(ma, mb);  // in [2^126, 2^128) for normals
+  // One place left when the top bit is clear.
+  const auto shift = static_cast<unsigned>(~p.hi >> 63);
+  const std::uint64_t sig0 = (p.hi << shift) | ((p.lo >> 63) & shift);
+  const std::uint64_t sig1 = p.lo << shift;
+  const std::int32_t exp = ea + eb - 16383 + 1 - static_cast<std::int32_t>(shift);
+  const std::uint64_t up = (static_cast<std::uint64_t>(sig1 > kTop) | (static_cast<std::uint64_t>(sig1 == kTop) & sig0)) & 1u;
+  const std::uint64_t sig = sig0 + up;
+  const bool normal = (static_cast<unsigned>(ea - 1) < 0x7FFEu) & (static_cast<unsigned>(eb - 1) < 0x7FFEu) &
+                      ((ma & mb) >> 63 != 0);
+  if (!(normal & (sig != 0) & (static_cast<unsigned>(exp - 1) < 0x7FFEu))) [[unlikely]] return Mul(a, b, flags);
+  flags |= sig1 != 0 ? kFlagInexact : 0u;
+  return Extended::FromBits(static_cast<std::uint16_t>(((sa ^ sb) & 0x8000u) | static_cast<std::uint32_t>(exp)), sig);
+}
+
+}  // namespace gon

@@ -1,0 +1,181 @@
+// The evaluator's product lines side by side (evaluator_lanes.hpp) against the steps one after
+// the other (evaluator_steps.hpp, as the chain evaluator takes them): the same lines, values and
+// failure, read in place and line by line, on scripts whose lines read what the line just
+// before them wrote, fail anywhere in a batch, and break the script's shape.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "evaluator.hpp"
+#include "evaluator_lanes.hpp"
+#include "evaluator_steps.hpp"
+#include "failures.hpp"
+#include "line_scanner.hpp"
+#include "line_vectors.hpp"
+#include "number_text.hpp"
+#include "script_fixture.hpp"
+
+namespace gon {
+namespace {
+
+struct Outcome {
+  std::vector<std::string> lines;
+  std::vector<Extended> shown;
+  std::string failure;
+  std::string message;
+};
+
+// The evaluation one step after the other, each line scanned and computed before the next.
+Outcome StepByStep(const std::vector<std::string>& script) {
+  Outcome out;
+  evaluator_steps::ExtendedMachine machine(63490, [&out](std::int32_t target, Extended value) {
+    out.lines.push_back(ResultLine(target, value));
+    out.shown.push_back(value);
+  });
+  try {
+    for (int position = 5; position <= 6087; ++position) {
+      if (static_cast<std::size_t>(position) >= script.size()) ThrowListIndexOutOfBounds(position);
+      line_scanner::ScanLine(script[static_cast<std::size_t>(position)], machine, position);
+    }
+    const Extended x = evaluator_steps::Half(machine.At(63487));
+    out.lines.push_back(CoordinateLine(x));
+    out.shown.push_back(x);
+  } catch (const Exception& e) {
+    out.failure = e.ClassName();
+    out.message = e.Message();
+  }
+  return out;
+}
+
+Outcome Evaluated(LineSource& source) {
+  test::RecordingSink sink;
+  Outcome out;
+  try {
+    Evaluate(source, sink);
+  } catch (const Exception& e) {
+    out.failure = e.ClassName();
+    out.message = e.Message();
+  }
+  out.lines = sink.lines;
+  out.shown = sink.shown;
+  return out;
+}
+
+// A script of `steps` product and root lines. Product lines read node 0 and nodes written
+// before, often the one written just before (which ends a batch); now and then a line of
+// another kind: empty, "prod" alone, a product line that no root line takes, two root lines
+// on one product line. At step `breakAt` (if any) the script breaks: a negative discriminant,
+// a node beyond the table, a stray character, or the script's end.
+std::vector<std::string> RandomScript(std::mt19937& random, int steps, int breakAt) {
+  std::vector<std::string> lines(5);
+  std::vector<int> written = {0};
+  auto pick = [&](std::size_t fromEnd) {
+    const std::size_t n = written.size();
+    return written[fromEnd < n && random() % 3 == 0 ? n - 1 - fromEnd : random() % n];
+  };
+  const int coefficients[] = {1, 1, 1, 2, 2, 3, 4, 5};
+  int next = 1;
+  for (int s = 0; s < steps; ++s) {
+    std::string prod = "prod =  ";
+    const int terms = 1 + static_cast<int>(random() % 12);
+    for (int t = 0; t < terms; ++t) {
+      if (t != 0) prod += ' ';
+      prod += random() % 2 == 0 ? "+ " : "- ";
+      prod += std::to_string(coefficients[random() % std::size(coefficients)]);
+      prod += "*a";
+      prod += std::to_string(pick(random() % 3));
+    }
+    if (s == breakAt) {
+      switch (random() % 4) {
+        case 0: prod += " + 16384*a0 + 16384*a0 - 65536*a0"; break;  // a0 = -1: prod >= 32768 - ...
+        case 1: prod += " + 1*a63491"; break;
+        case 2: prod += " ? 1*a1"; break;
+        default: return lines;  // the script ends here: the next position is missing
+      }
+    } else {
+      prod += " + 16384*a0";  // a0 = -1: keeps the discriminant positive
+    }
+    switch (random() % 30) {
+      case 0: lines.emplace_back(""); break;
+      case 1: lines.emplace_back("prod"); break;
+      case 2: lines.push_back(prod); break;
+      default: break;
+    }
+    lines.push_back(prod);
+    const int target = random() % 10 == 0 ? pick(0) : next++;
+    const int source = pick(1);
+    std::string root = "a";
+    root += std::to_string(target);
+    root += " = (a";
+    root += std::to_string(source);
+    root += random() % 2 == 0 ? " + " : " - ";
+    root += "Sqrt[a";
+    root += std::to_string(source);
+    root += "^2 - 4*prod])/2";
+    lines.push_back(root);
+    if (random() % 25 == 0) lines.push_back(root);
+    written.push_back(target);
+  }
+  lines.push_back("a63487 = (a" + std::to_string(pick(0)) + " + Sqrt[a0^2 - 4*prod])/2");
+  lines.resize(6088);
+  return lines;
+}
+
+TEST(EvaluatorLanes, SameAsStepByStep) {
+  std::mt19937 random(2029);
+  std::map<std::string, int> endings;
+  for (int i = 0; i < 300; ++i) {
+    const int steps = 1 + static_cast<int>(random() % 60);
+    const std::vector<std::string> script = RandomScript(random, steps, static_cast<int>(random() % (2u * static_cast<unsigned>(steps))));
+    SCOPED_TRACE("script " + std::to_string(i));
+    const Outcome expected = StepByStep(script);
+    test::VectorSource byLine(script);
+    VectorLineView inPlace(script);
+    for (LineSource* source : {static_cast<LineSource*>(&byLine), static_cast<LineSource*>(&inPlace)}) {
+      const Outcome actual = Evaluated(*source);
+      ASSERT_EQ(actual.failure, expected.failure);
+      ASSERT_EQ(actual.message, expected.message);
+      ASSERT_EQ(actual.lines, expected.lines);
+      ASSERT_EQ(actual.shown, expected.shown);
+    }
+    ++endings[expected.failure];
+  }
+  // Every kind of ending is exercised.
+  for (const char* ending : {"", "EInvalidOp", "EScriptError", "EStringListError"}) EXPECT_GT(endings[ending], 10) << ending;
+}
+
+// A product line that overflows (no script can: the table is set by hand) ends the evaluation
+// at that line: the root lines before it in the batch are emitted, those after it are not.
+TEST(EvaluatorLanes, FaultInABatchComesInScriptOrder) {
+  const Extended largest = Extended::FromBits(0x7FFE, 0xFFFFFFFFFFFFFFFFu);
+  for (std::int32_t faulty = 0; faulty < 8; ++faulty) {
+    SCOPED_TRACE("product line " + std::to_string(faulty));
+    evaluator_lanes::Workspace workspace(63490);
+    workspace.Reset();
+    workspace.table[9] = largest;
+    std::vector<std::int32_t> emitted;
+    evaluator_lanes::LaneMachine machine(workspace, [&emitted](std::int32_t target, Extended) { emitted.push_back(target); });
+    std::string failure;
+    try {
+      for (std::int32_t p = 0; p < 8; ++p) {
+        machine.ResetAccumulator();
+        machine.Term(16, 0, false);
+        if (p == faulty) machine.Term(3, 9, true);  // -3 x largest: overflows
+        machine.Root(100 + p, 0, '+');
+      }
+      machine.Flush();
+    } catch (const Exception& e) {
+      failure = e.ClassName();
+    }
+    EXPECT_EQ(failure, "EOverflow");
+    std::vector<std::int32_t> before;
+    for (std::int32_t p = 0; p < faulty; ++p) before.push_back(100 + p);
+    EXPECT_EQ(emitted, before);
+  }
+}
+
+}  // namespace
+}  // namespace gon
