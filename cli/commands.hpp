@@ -64,8 +64,8 @@ enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra, kPicture };
 
 // What `construct` builds and how it is written.
 struct ConstructRequest {
-  std::int32_t prime = kOwnPrime;
-  std::int32_t vertex = kVertex;  // 0: every vertex
+  std::int64_t sides = kOwnPrime;  // any constructible N
+  std::int64_t vertex = kVertex;   // 1..N-1 (64 bits: the 4294967295-gon's go beyond 2^31); 0: every vertex
   ConstructFormat format = ConstructFormat::kProtocol;
   bool summary = false;  // the protocol's summary lines only
   std::string output;    // empty: standard output; else written whole or not at all

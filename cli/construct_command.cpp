@@ -1,5 +1,5 @@
-// `gon65537-cli construct`: the ruler-and-compass construction of a vertex, or of every vertex,
-// as a protocol of Euclidean steps, or exported for eukleides, GeoGebra or as a picture.
+// `gon65537-cli construct`: the ruler-and-compass construction of a vertex of an N-gon, or of
+// every vertex, as a protocol of Euclidean steps, or exported for eukleides, GeoGebra or as a picture.
 #include <ostream>
 #include <string>
 
@@ -16,7 +16,7 @@ namespace gon::cli {
 // Out of memory and a layout fault (a std::logic_error of the builder) are reported by the
 // companion's one failure handler (ExitStatusOf).
 int ConstructCommand(const ConstructRequest& request, std::ostream& out, std::ostream& err) {
-  const construct::Construction c = construct::BuildConstruction(request.prime, request.vertex);
+  const construct::Construction c = construct::BuildConstruction(request.sides, request.vertex);
   std::string text;
   switch (request.format) {
     case ConstructFormat::kProtocol:

@@ -15,6 +15,7 @@
 
 #include "commands.hpp"
 #include "constructible.hpp"
+#include "construction.hpp"
 #include "decimal_mark.hpp"
 #include "exit_status.hpp"
 #ifdef GON_WITH_MPFR
@@ -352,8 +353,8 @@ std::uint64_t SidesOf(const CLI::Option& option, const std::string& text, const 
 // A command that builds only the chains of Fermat primes, given --sides N with another N.
 [[noreturn]] void SidesNotYet(std::uint64_t sides, const CLI::App& command) {
   throw UsageFailure{"'" + command.get_name() + "' does not build the " + std::to_string(sides) +
-                         "-gon yet: with --sides it takes a Fermat prime N (3, 5, 17, 257, 65537); 'script' and "
-                         "'chain' take every constructible N",
+                         "-gon yet: with --sides it takes a Fermat prime N (3, 5, 17, 257, 65537); 'script', "
+                         "'chain' and 'construct' take every constructible N",
                      &command};
 }
 
@@ -381,17 +382,20 @@ void PolygonOf(const CLI::Option* primeOption, const CLI::Option* sidesOption, c
 // The vertex of --vertex on the polygon of `c` (PolygonOf), into c.vertex: without it the
 // program's own, or vertex 1 when the polygon was given; with `allowAll`, "all" gives 0.
 void VertexOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const CLI::Option* sidesOption,
-              const Arguments& args, const CLI::App& command, Construction& c, bool allowAll = false) {
+              const Arguments& args, const CLI::App& command, Construction& c, bool allowAll = false,
+              std::int64_t* wide = nullptr) {
   const bool polygonGiven = primeOption->count() != 0 || (sidesOption != nullptr && sidesOption->count() != 0);
   if (vertexOption->count() == 0) {
     if (polygonGiven) c.vertex = 1;
+    if (wide != nullptr) *wide = c.vertex;
     return;
   }
   std::string allowed;
   std::int64_t last = 0;
   if (c.sides != 0) {
-    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation.
-    last = static_cast<std::int64_t>(std::min<std::uint64_t>(c.sides - 1, 2147483647u));
+    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation; the
+    // construction (into `wide`) takes every vertex.
+    last = static_cast<std::int64_t>(wide != nullptr ? c.sides - 1 : std::min<std::uint64_t>(c.sides - 1, 2147483647u));
     allowed = "an integer from 1 to " + std::to_string(last) + " for N = " + std::to_string(c.sides);
   } else {
     last = c.prime - 1;
@@ -401,10 +405,15 @@ void VertexOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, c
   Required(*vertexOption, args.vertex, allowed, command);
   if (allowAll && args.vertex == "all") {
     c.vertex = 0;
+    if (wide != nullptr) *wide = 0;
     return;
   }
   const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, last);
   if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
+  if (wide != nullptr) {
+    *wide = *vertex;
+    return;
+  }
   c.vertex = static_cast<std::int32_t>(*vertex);
 }
 
@@ -425,10 +434,15 @@ ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::O
   ConstructRequest request;
   Construction polygon;
   PolygonOf(primeOption, sidesOption, args, command, polygon);
-  if (polygon.sides != 0) SidesNotYet(polygon.sides, command);
-  VertexOf(primeOption, vertexOption, sidesOption, args, command, polygon, true);
-  request.prime = polygon.prime;
-  request.vertex = polygon.vertex;
+  VertexOf(primeOption, vertexOption, sidesOption, args, command, polygon, true, &request.vertex);
+  request.sides = polygon.sides != 0 ? static_cast<std::int64_t>(polygon.sides) : polygon.prime;
+  if (request.vertex == gon::construct::kAllVertices && request.sides > gon::construct::kMaxAllSides) {
+    throw UsageFailure{"--vertex all constructs every vertex of at most " +
+                           std::to_string(gon::construct::kMaxAllSides) +
+                           " sides (three protocol lines a vertex; a replay reads at most 2^20 lines): for N = " +
+                           std::to_string(request.sides) + " give one vertex K",
+                       &command};
+  }
   if (formatOption->count() != 0) {
     const std::string& format = Required(*formatOption, args.format, kFormatValues, command);
     if (format == "euk") {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <tuple>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "calculation_script.hpp"
+#include "constructible.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
 
@@ -39,7 +41,7 @@ constexpr Real kSmallestGap = 1e-7L;
 // and M<node> the Carlyle circle of a parent and its centre, p<node> and q<node> the constant
 // of its quadratic on the x- and y-axis; c, l and P with a number are helpers.
 // prefix + n; spelled out because gcc 12 warns wrongly about "literal" + std::to_string(n).
-std::string Named(std::string_view prefix, std::int32_t n) {
+std::string Named(std::string_view prefix, std::int64_t n) {
   std::string s(prefix);
   s += std::to_string(n);
   return s;
@@ -112,7 +114,12 @@ class Builder {
 
   Vec Where(std::int32_t point) const { return where_[static_cast<std::size_t>(point)]; }
 
-  void Comment(std::string text) { pendingComment_ = std::move(text); }
+  // The stage that begins with the next new step; a second one before it becomes a line of its
+  // own (a prime's part of an N-gon, then its first stage).
+  void Comment(const std::string& text) {
+    if (!pendingComment_.empty()) pendingComment_ += '\n';
+    pendingComment_ += text;
+  }
 
  private:
   struct Candidates {
@@ -258,12 +265,123 @@ class Builder {
   std::string pendingComment_;
 };
 
-std::string Signed(std::int32_t coefficient, std::int32_t node, bool first) {
-  std::string s = coefficient < 0 ? (first ? "-" : " - ") : (first ? "" : " + ");
-  const std::int32_t magnitude = coefficient < 0 ? -coefficient : coefficient;
-  if (magnitude != 1) s += std::to_string(magnitude) + "*";
-  return s + Named("a", node);
-}
+
+// A fraction of a full turn, num/den in lowest terms with 0 <= num < den.
+struct Turn {
+  std::uint64_t num = 0, den = 1;
+
+  std::string Text() const { return std::to_string(num) + "/" + std::to_string(den); }
+  Vec Point() const {
+    const Real angle = 2 * std::numbers::pi_v<Real> * static_cast<Real>(num) / static_cast<Real>(den);
+    return {std::cos(angle), std::sin(angle)};
+  }
+  // The sum or difference of two turns of coprime denominators (in lowest terms as they are);
+  // both denominators divide an N below 2^32, so the products fit.
+  Turn Plus(Turn t) const {
+    const std::uint64_t den2 = den * t.den;
+    return {(num * t.den + t.num * den) % den2, den2};
+  }
+  Turn Minus(Turn t) const {
+    const std::uint64_t den2 = den * t.den;
+    return {(num * t.den + den2 - t.num * den) % den2, den2};
+  }
+};
+
+// What every part of a construction shares: the steps made so far, and the objects that every
+// stage uses.
+struct Common {
+  Builder b;
+  std::int32_t o = -1, e = -1, xaxis = -1, unit = -1, a0 = -1, yaxis = -1, j = -1;
+
+  // O, E, the x-axis, the unit circle and a0 = (-1, 0); the y-axis and J = (0, 1) when a Carlyle
+  // circle will need them.
+  void Start(bool withYAxis) {
+    b.Comment("the given points, the x-axis and the unit circle");
+    o = b.GivenPoint("O", 0, 0);
+    e = b.GivenPoint("E", 1, 0);
+    xaxis = b.Line(o, e, Role::kAxis, "xaxis");
+    unit = b.Circle(o, e, Role::kUnit, "unit");
+    a0 = b.IntersectNear(xaxis, unit, {-1, 0}, Role::kPeriod, "a0");
+    b.steps.back().node = 0;
+    if (withYAxis) {
+      // The y-axis: the perpendicular bisector of a0 = (-1, 0) and E, directed upward; on it
+      // J = (0, 1), the first end of every Carlyle circle's diameter.
+      b.Comment("the y-axis and J = (0, 1)");
+      const std::int32_t c1 = b.Circle(e, a0, Role::kAxis);
+      const std::int32_t c2 = b.Circle(a0, e, Role::kAxis);
+      const std::int32_t low = b.IntersectNear(c1, c2, {0, -std::sqrt(Real{3})}, Role::kAxis);
+      const std::int32_t high = b.IntersectNear(c1, c2, {0, std::sqrt(Real{3})}, Role::kAxis);
+      yaxis = b.Line(low, high, Role::kAxis, "yaxis");
+      j = b.IntersectNear(yaxis, unit, {0, 1}, Role::kAxis, "J");
+    }
+  }
+
+  // The perpendicular bisector of two points: the two circles about each through the other,
+  // the line through their common points (left of the direction from `from` to `to` first).
+  std::int32_t Perpendicular(std::int32_t from, std::int32_t to, Role role, std::string name = {}) {
+    const std::int32_t c1 = b.Circle(from, to, role);
+    const std::int32_t c2 = b.Circle(to, from, role);
+    const std::int32_t p1 = b.IntersectChoice(c1, c2, Choice::kFirst, role);
+    const std::int32_t p2 = b.IntersectChoice(c1, c2, Choice::kSecond, role);
+    return b.Line(p1, p2, role, std::move(name));
+  }
+
+  // The half angle `to` of the point p at `from` on the unit circle (2 to = from, one of the two
+  // antipodal half angles): the perpendicular bisector of E and p meets the unit circle there.
+  // For p nearer to E than 1 (within 1/6 of a turn) its two circles would be small and meet at a
+  // narrow angle; the line through O and E + p, twice the midpoint of E and p, is the same line,
+  // and E + p is where the two circles of radius 1 about E and p meet besides O, always more
+  // than sqrt(3) apart. (At a0 those two circles touch at O: there the bisector is the way.)
+  std::int32_t Halve(std::int32_t p, Turn from, Turn to, Role role, std::string name) {
+    const std::string pn = b.steps[static_cast<std::size_t>(p)].name;
+    const bool far = 6 * from.num > from.den && 6 * from.num < 5 * from.den;  // |E p| > 1, never = 1
+    std::int32_t line = -1;
+    if (far) {
+      b.Comment(to.Text() + " of a turn by halving " + from.Text() + ": where the perpendicular bisector of E and " +
+                pn + " meets the unit circle");
+      const bool atA0 = p == a0;  // that bisector is the y-axis
+      line = Perpendicular(e, p, atA0 ? Role::kAxis : Role::kBisector, atA0 ? "yaxis" : "");
+    } else {
+      b.Comment(to.Text() + " of a turn by halving " + from.Text() + ": where the line through O and E + " + pn +
+                " (the circles of radius 1 about E and " + pn + " meet there and at O) meets the unit circle");
+      const std::int32_t aroundE = b.Circle(e, o, Role::kBisector);
+      const std::int32_t aroundP = b.Circle(p, o, Role::kBisector);
+      const std::int32_t sum = b.IntersectNear(aroundE, aroundP, b.Where(e) + b.Where(p), Role::kBisector);
+      line = b.Line(o, sum, Role::kBisector);
+    }
+    return b.IntersectNear(line, unit, to.Point(), role, std::move(name));
+  }
+
+  // The point at angle x + y from the point at x and the point at y: a circle about the first
+  // with the radius |E second| carried meets the unit circle at x + y and x - y. It crosses the
+  // unit circle at an angle whose cosine is half its radius, so a radius near 2 (y near 1/2)
+  // would meet it nearly touching, and the point would be ill-conditioned. Then the sum is
+  // (x + 1/2) + (y - 1/2): the circle about the point opposite the first with the radius
+  // |a0 second|, the chord of y - 1/2. Either way the radius is at most sqrt(2) (y within 1/4
+  // of a turn of 0, which N odd in y's denominator decides exactly).
+  std::int32_t Add(std::int32_t first, Turn x, std::int32_t second, Turn y, Role role, std::string name) {
+    const std::string fn = b.steps[static_cast<std::size_t>(first)].name;
+    const std::string sn = b.steps[static_cast<std::size_t>(second)].name;
+    const Turn sum = x.Plus(y);
+    const bool direct = 4 * y.num < y.den || 4 * y.num > 3 * y.den;
+    std::string what = "the angles added: " + x.Text() + " + " + y.Text() + " = " + sum.Text() + " of a turn";
+    std::int32_t centre = first, from = e;
+    if (direct) {
+      what += ", where the circle about " + fn + " with the radius |E " + sn + "| meets the unit circle";
+    } else {
+      what += " as (" + x.Text() + " + 1/2) + (" + y.Text() + " - 1/2), where the circle about the point opposite " +
+              fn + " (on the line through it and O) with the radius |a0 " + sn + "| meets the unit circle";
+    }
+    b.Comment(what + " (its other point is " + x.Minus(y).Text() + ")");
+    if (!direct) {
+      const Vec at = b.Where(first);
+      centre = first == a0 ? e : b.IntersectNear(b.Line(o, first, Role::kCarry), unit, {-at.x, -at.y}, Role::kCarry);
+      from = a0;
+    }
+    const std::int32_t carried = b.CircleRadius(centre, from, second, Role::kCarry);
+    return b.IntersectNear(unit, carried, sum.Point(), role, std::move(name));
+  }
+};
 
 // The periods in long double, each summed afresh from the cosines of its residues: right to
 // about 1e-15 wherever it sits in the tree, where values carried down the chain would lose
@@ -296,40 +414,29 @@ class LongPeriods {
   std::vector<bool> known_;
 };
 
-// The construction proper, over the chain of one vertex.
-class Layout {
+// The stages of one Fermat prime P over the chain of its vertex u: one Carlyle circle per
+// distinct parent, then the point of vertex u on the unit circle. Its names carry `qualifier`
+// ("17_": a17_3, carlyle17_0) where several primes share the construction; a0 is every prime's
+// node 0.
+class PrimeStages {
  public:
-  Layout(std::int32_t prime, std::int32_t vertex)
-      : tables_(ProductTables::For(prime)),
+  PrimeStages(Common& common, std::int32_t prime, std::int32_t vertex, std::string qualifier)
+      : c_(common),
+        b_(common.b),
+        tables_(ProductTables::For(prime)),
         chain_(BuildConstructionChain(tables_, vertex)),
         values_(tables_),
         period_(static_cast<std::size_t>(tables_.NodeCount()), -1),
-        needed_(period_.size(), false) {
+        needed_(period_.size(), false),
+        qualifier_(std::move(qualifier)) {
     for (const ChainBlock& b : chain_.blocks) needed_[static_cast<std::size_t>(b.target)] = true;
   }
 
-  // Everything up to vertex K's period a_T on the x-axis; returns its step.
+  bool NeedsYAxis() const { return !chain_.blocks.empty(); }
+
+  // Everything up to the period a_T of the vertex on the x-axis; returns its step.
   std::int32_t Periods() {
-    b_.Comment("the given points, the x-axis and the unit circle");
-    o_ = b_.GivenPoint("O", 0, 0);
-    e_ = b_.GivenPoint("E", 1, 0);
-    xaxis_ = b_.Line(o_, e_, Role::kAxis, "xaxis");
-    unit_ = b_.Circle(o_, e_, Role::kUnit, "unit");
-    period_[0] = b_.IntersectNear(xaxis_, unit_, {-1, 0}, Role::kPeriod, "a0");
-    b_.steps.back().node = 0;
-
-    if (!chain_.blocks.empty()) {
-      // The y-axis: the perpendicular bisector of a0 = (-1, 0) and E, directed upward; on it
-      // J = (0, 1), the first end of every Carlyle circle's diameter.
-      b_.Comment("the y-axis and J = (0, 1)");
-      const std::int32_t c1 = b_.Circle(e_, period_[0], Role::kAxis);
-      const std::int32_t c2 = b_.Circle(period_[0], e_, Role::kAxis);
-      const std::int32_t low = b_.IntersectNear(c1, c2, {0, -std::sqrt(Real{3})}, Role::kAxis);
-      const std::int32_t high = b_.IntersectNear(c1, c2, {0, std::sqrt(Real{3})}, Role::kAxis);
-      yaxis_ = b_.Line(low, high, Role::kAxis, "yaxis");
-      j_ = b_.IntersectNear(yaxis_, unit_, {0, 1}, Role::kAxis, "J");
-    }
-
+    period_[0] = c_.a0;
     std::vector<Term> terms;
     for (const ChainBlock& block : chain_.blocks) {
       if (period_[static_cast<std::size_t>(block.target)] >= 0) continue;  // its sibling's circle gave it
@@ -340,81 +447,79 @@ class Layout {
     return period_[static_cast<std::size_t>(chain_.target)];
   }
 
-  // The vertex from its period a_T = 2 cos(2 pi K / P): on the unit circle above or below
-  // x = a_T / 2.
-  std::int32_t Vertex(std::int32_t target, std::int32_t k, std::string name) {
-    b_.Comment("vertex " + std::to_string(k) + " above the midpoint of O and a" + std::to_string(chain_.target));
+  // The vertex from its period a_T = 2 cos(2 pi u / P): on the unit circle above or below
+  // x = a_T / 2. `comment` says what it is for.
+  std::int32_t Vertex(std::int32_t target, const std::string& comment, Role role, std::string name, std::int64_t node) {
+    const std::size_t firstStep = b_.steps.size();
+    b_.Comment(comment + " the midpoint of O and " + A(chain_.target));
     const Real half = Value(chain_.target) / 2;
-    const std::int32_t vertical = Bisector(o_, target, half * 2, xaxis_, true);
-    const Real angle = 2 * std::numbers::pi_v<Real> * static_cast<Real>(k) / static_cast<Real>(chain_.prime);
-    const std::int32_t v = b_.IntersectNear(vertical, unit_, {std::cos(angle), std::sin(angle)}, Role::kVertex,
-                                            std::move(name));
-    b_.steps.back().node = k;
+    const std::int32_t vertical = Bisector(c_.o, target, half * 2, c_.xaxis, true);
+    const Real angle = 2 * std::numbers::pi_v<Real> * static_cast<Real>(chain_.vertex) / static_cast<Real>(chain_.prime);
+    const std::int32_t v = b_.IntersectNear(vertical, c_.unit, {std::cos(angle), std::sin(angle)}, role, name);
+    Step& made = b_.steps[static_cast<std::size_t>(v)];
+    if (node >= 0) {
+      made.node = node;  // a vertex: always a step of its own
+    } else if (static_cast<std::size_t>(v) >= firstStep) {
+      // A helper of this stage lies there already (the 3-gon's vertices are where its bisector's
+      // circles cross): it is the point, and named as such.
+      made.name = std::move(name);
+      made.role = role;
+    }
     return v;
   }
 
-  // Every vertex from V1 by carrying the chord |V0 V1| around the unit circle.
-  void AllVertices(std::int32_t v1) {
-    const std::int32_t prime = chain_.prime;
-    std::vector<std::int32_t> v(static_cast<std::size_t>(prime));
-    v[1] = v1;
-    b_.Comment("the other vertices: the chord V0 V1 carried around the unit circle");
-    v[0] = b_.IntersectNear(xaxis_, unit_, {1, 0}, Role::kVertex, "V0");
-    b_.steps.back().node = 0;
-    for (std::int32_t k = 2; k < prime; ++k) {
-      const std::int32_t carry = b_.Circle(v[static_cast<std::size_t>(k - 1)], v[static_cast<std::size_t>(k - 2)],
-                                           Role::kCarry);
-      const Real angle = 2 * std::numbers::pi_v<Real> * static_cast<Real>(k) / static_cast<Real>(prime);
-      v[static_cast<std::size_t>(k)] = b_.IntersectNear(unit_, carry, {std::cos(angle), std::sin(angle)},
-                                                        Role::kVertex, Named("V", k));
-      b_.steps.back().node = k;
-    }
-    b_.Comment("the sides");
-    for (std::int32_t k = 0; k < prime; ++k) {
-      Step s = MakeStep(StepKind::kSegment, Role::kSide, {});
-      s.args = {v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>((k + 1) % prime)], -1};
-      b_.steps.push_back(std::move(s));
-    }
-  }
-
-  std::vector<Step> Steps() && { return std::move(b_.steps); }
-
  private:
   Real Value(std::int32_t node) { return values_(node); }
+
+  // prefix, the qualifier and the node: "a17_3"; a0 is shared.
+  std::string Name(std::string_view prefix, std::int32_t node) const {
+    std::string s(prefix);
+    if (!(prefix == "a" && node == 0)) s += qualifier_;
+    s += std::to_string(node);
+    return s;
+  }
+  std::string A(std::int32_t node) const { return Name("a", node); }
+
+  std::string Signed(std::int32_t coefficient, std::int32_t node, bool first) const {
+    std::string s = coefficient < 0 ? (first ? "-" : " - ") : (first ? "" : " + ");
+    const std::int32_t magnitude = coefficient < 0 ? -coefficient : coefficient;
+    if (magnitude != 1) s += std::to_string(magnitude) + "*";
+    return s + A(node);
+  }
 
   // One quadratic x^2 - a_S x + prod = 0: the constant laid off on the x-axis and raised onto
   // the y-axis, the centre M = (a_S / 2, (1 + prod) / 2) where two perpendicular bisectors
   // cross, the Carlyle circle through J, and the needed children where it meets the x-axis.
   void CarlyleStage(std::int32_t source, const std::vector<Term>& terms) {
     const std::int32_t first = FirstChild(source), second = SecondChild(source);
-    const std::string s = std::to_string(source);
-    std::string what = "the children of a" + s + " (";
+    const std::string s = A(source), p = Name("p", source);
+    std::string what = "the children of " + s + " (";
     for (const std::int32_t child : {first, second}) {
-      if (Needed(child)) what += (what.back() == '(' ? "a" : ", a") + std::to_string(child);
+      if (Needed(child)) what += (what.back() == '(' ? "" : ", ") + A(child);
     }
-    what += "): the roots of x^2 - a" + s + "*x + p" + s + " = 0 with p" + s + " = ";
+    what += "): the roots of x^2 - " + s + "*x + " + p + " = 0 with " + p + " = ";
     Real prod = 0;
     for (std::size_t i = 0; i < terms.size(); ++i) {
       what += Signed(terms[i].coefficient, terms[i].node, i == 0);
       prod += static_cast<Real>(terms[i].coefficient) * Value(terms[i].node);
     }
-    b_.Comment(std::move(what));
+    b_.Comment(what);
 
-    const std::int32_t onX = LayOff(terms, prod, Named("p", source));
-    const std::int32_t onY = b_.IntersectNear(yaxis_, b_.Circle(o_, onX, Role::kCarry), {0, prod}, Role::kCarry,
-                                              Named("q", source));
+    const std::int32_t onX = LayOff(terms, prod, p);
+    const std::int32_t onY = b_.IntersectNear(c_.yaxis, b_.Circle(c_.o, onX, Role::kCarry), {0, prod}, Role::kCarry,
+                                              Name("q", source));
     const Real sum = Value(source);
-    const std::int32_t vertical = Bisector(o_, period_[static_cast<std::size_t>(source)], sum, xaxis_, true);
-    const std::int32_t horizontal = Bisector(j_, onY, prod - 1, yaxis_, false);
+    const std::int32_t vertical = Bisector(c_.o, period_[static_cast<std::size_t>(source)], sum, c_.xaxis, true);
+    const std::int32_t horizontal = Bisector(c_.j, onY, prod - 1, c_.yaxis, false);
     const std::int32_t centre = b_.IntersectNear(vertical, horizontal, {sum / 2, (1 + prod) / 2}, Role::kCarlyle,
-                                                 Named("M", source));
+                                                 Name("M", source));
     b_.steps.back().node = source;
-    const std::int32_t carlyle = b_.Circle(centre, j_, Role::kCarlyle, Named("carlyle", source));
+    const std::int32_t carlyle = b_.Circle(centre, c_.j, Role::kCarlyle, Name("carlyle", source));
     b_.steps.back().node = source;
     for (const std::int32_t child : {first, second}) {
       if (!Needed(child)) continue;
       period_[static_cast<std::size_t>(child)] =
-          b_.IntersectNear(xaxis_, carlyle, {Value(child), 0}, Role::kPeriod, Named("a", child));
+          b_.IntersectNear(c_.xaxis, carlyle, {Value(child), 0}, Role::kPeriod, A(child));
       b_.steps.back().node = child;
     }
   }
@@ -433,22 +538,18 @@ class Layout {
       // Away from `from` by 1 along the axis: `to` moves by sign, `from` by -sign.
       const Vec t = b_.Where(to);
       const Vec step = onX ? Vec{sign, 0} : Vec{0, sign};
-      const std::int32_t movedTo = b_.IntersectNear(axis, b_.CircleRadius(to, o_, e_, Role::kBisector), t + step,
+      const std::int32_t movedTo = b_.IntersectNear(axis, b_.CircleRadius(to, c_.o, c_.e, Role::kBisector), t + step,
                                                     Role::kBisector);
       // O, a0 and E lie on the axes already: J - 1 is O.
       const std::int32_t movedFrom =
-          onX ? (sign > 0 ? period_[0] : e_)
-          : sign > 0 ? o_
-                     : b_.IntersectNear(axis, b_.CircleRadius(from, o_, e_, Role::kBisector), b_.Where(from) - step,
+          onX ? (sign > 0 ? c_.a0 : c_.e)
+          : sign > 0 ? c_.o
+                     : b_.IntersectNear(axis, b_.CircleRadius(from, c_.o, c_.e, Role::kBisector), b_.Where(from) - step,
                                         Role::kBisector);
       from = movedFrom;
       to = movedTo;
     }
-    const std::int32_t c1 = b_.Circle(from, to, Role::kBisector);
-    const std::int32_t c2 = b_.Circle(to, from, Role::kBisector);
-    const std::int32_t p1 = b_.IntersectChoice(c1, c2, Choice::kFirst, Role::kBisector);
-    const std::int32_t p2 = b_.IntersectChoice(c1, c2, Choice::kSecond, Role::kBisector);
-    return b_.Line(p1, p2, Role::kBisector);
+    return c_.Perpendicular(from, to, Role::kBisector);
   }
 
   // The point (sum of coefficient x period, 0): each term's multiple by doubling and adding
@@ -466,19 +567,20 @@ class Layout {
       Real m = a;
       for (int bit = static_cast<int>(std::bit_width(magnitude)) - 2; bit >= 0; --bit) {
         m *= 2;
-        multiple = b_.IntersectNear(xaxis_, b_.Circle(multiple, o_, Role::kCarry), {m, 0}, Role::kCarry);
+        multiple = b_.IntersectNear(c_.xaxis, b_.Circle(multiple, c_.o, Role::kCarry), {m, 0}, Role::kCarry);
         if ((magnitude >> bit) & 1u) {
           m += a;
-          multiple = b_.IntersectNear(xaxis_, b_.CircleRadius(multiple, o_, base, Role::kCarry), {m, 0}, Role::kCarry);
+          multiple =
+              b_.IntersectNear(c_.xaxis, b_.CircleRadius(multiple, c_.o, base, Role::kCarry), {m, 0}, Role::kCarry);
         }
       }
       const Real signedM = term.coefficient > 0 ? m : -m;
       if (sum < 0 && term.coefficient > 0) {
         sum = multiple;
       } else if (sum < 0) {  // the multiple mirrored in O
-        sum = b_.IntersectNear(xaxis_, b_.Circle(o_, multiple, Role::kCarry), {signedM, 0}, Role::kCarry);
+        sum = b_.IntersectNear(c_.xaxis, b_.Circle(c_.o, multiple, Role::kCarry), {signedM, 0}, Role::kCarry);
       } else {
-        sum = b_.IntersectNear(xaxis_, b_.CircleRadius(sum, o_, multiple, Role::kCarry), {at + signedM, 0},
+        sum = b_.IntersectNear(c_.xaxis, b_.CircleRadius(sum, c_.o, multiple, Role::kCarry), {at + signedM, 0},
                                Role::kCarry);
       }
       at += signedM;
@@ -490,13 +592,119 @@ class Layout {
     return sum;
   }
 
+  Common& c_;
+  Builder& b_;
   const ProductTables& tables_;
   ConstructionChain chain_;
   LongPeriods values_;
   std::vector<std::int32_t> period_;  // step of each node's point, -1 before it is made
   std::vector<bool> needed_;          // nodes the chain computes
-  Builder b_;
-  std::int32_t o_ = -1, e_ = -1, xaxis_ = -1, unit_ = -1, yaxis_ = -1, j_ = -1;
+  std::string qualifier_;
+};
+
+// The construction of one vertex of the N-gon, and of all of them from vertex 1.
+class Layout {
+ public:
+  explicit Layout(std::int64_t sides) : sides_(sides) {}
+
+  // Vertex k as the point `name` (its last step). K/N in lowest terms is split into
+  // u_i/p_i + v/2^a (mod 1): v/2^a by halving a0, then each prime's vertex u_i added to it.
+  std::int32_t Vertex(std::int64_t k, std::string name) {
+    const AngleSplit split = SplitAngle(static_cast<std::uint64_t>(sides_), static_cast<std::uint64_t>(k));
+    const bool composite = split.primes.size() != 1 || split.twoExponent != 0 ||
+                           static_cast<std::int64_t>(split.primes.front().prime) != sides_;
+    std::vector<std::unique_ptr<PrimeStages>> parts;
+    bool yaxis = false;
+    for (const PrimeAngle& part : split.primes) {
+      // Names carry the prime where two primes' trees would give the same.
+      const std::string qualifier = split.primes.size() > 1 ? std::to_string(part.prime) + "_" : "";
+      parts.push_back(std::make_unique<PrimeStages>(c_, part.prime, part.residue, qualifier));
+      yaxis = yaxis || parts.back()->NeedsYAxis();
+    }
+    c_.Start(yaxis);
+
+    // The last step is the vertex: an addition when there is one, else the one part there is.
+    const std::size_t additions = split.primes.empty() ? 0 : split.primes.size() - 1 + (split.twoExponent > 0 ? 1 : 0);
+    std::int32_t sum = -1;
+    Turn at;
+    if (split.twoExponent > 0) {
+      // v/2^a from 1/2 by a - 1 halvings: the point at (v mod 2^j) / 2^j is half the one at
+      // (v mod 2^(j-1)) / 2^(j-1).
+      sum = c_.a0;
+      at = {1, 2};
+      for (int j = 2; j <= split.twoExponent; ++j) {
+        const std::uint64_t den = std::uint64_t{1} << j;
+        const Turn half{split.twoResidue % den, den};
+        const bool last = additions == 0 && j == split.twoExponent;
+        sum = c_.Halve(sum, at, half, last ? Role::kVertex : Role::kAngle,
+                       last ? name : Named("H", static_cast<std::int64_t>(den)));
+        at = half;
+      }
+      if (split.primes.empty() && split.twoExponent == 1) {
+        // K/N = 1/2: the vertex is a0, as a step of its own.
+        c_.b.Comment("1/2 of a turn: a0");
+        sum = c_.b.IntersectNear(c_.xaxis, c_.unit, {-1, 0}, Role::kVertex, name);
+      }
+    }
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const PrimeAngle& part = split.primes[i];
+      const std::string p = std::to_string(part.prime), u = std::to_string(part.residue);
+      const bool last = additions == 0;
+      if (composite) c_.b.Comment(u + "/" + p + " of a turn: vertex " + u + " of the " + p + "-gon");
+      const std::int32_t target = parts[i]->Periods();
+      const std::string point = last ? name : "A" + p;
+      const std::string comment = composite ? "its vertex on the unit circle, above or below" : "vertex " + u + " above";
+      const std::int32_t vertex =
+          parts[i]->Vertex(target, comment, last ? Role::kVertex : Role::kAngle, point, last ? k : -1);
+      const Turn turn{static_cast<std::uint64_t>(part.residue), static_cast<std::uint64_t>(part.prime)};
+      if (sum < 0) {
+        sum = vertex;
+        at = turn;
+        continue;
+      }
+      const bool lastAddition = ++added == additions;
+      sum = c_.Add(sum, at, vertex, turn, lastAddition ? Role::kVertex : Role::kAngle,
+                   lastAddition ? name : Named("S", static_cast<std::int32_t>(added)));
+      at = at.Plus(turn);
+    }
+    if (at.num != split.k || at.den != split.n) {
+      throw std::logic_error("construction: the angles add up to " + at.Text() + " of a turn, not " +
+                             std::to_string(split.k) + "/" + std::to_string(split.n));
+    }
+    c_.b.steps[static_cast<std::size_t>(sum)].node = k;
+    return sum;
+  }
+
+  // Every vertex from V1 by carrying the chord |V0 V1| around the unit circle.
+  void AllVertices(std::int32_t v1) {
+    const auto n = static_cast<std::int32_t>(sides_);
+    std::vector<std::int32_t> v(static_cast<std::size_t>(n));
+    v[1] = v1;
+    c_.b.Comment("the other vertices: the chord V0 V1 carried around the unit circle");
+    v[0] = c_.b.IntersectNear(c_.xaxis, c_.unit, {1, 0}, Role::kVertex, "V0");
+    c_.b.steps.back().node = 0;
+    for (std::int32_t k = 2; k < n; ++k) {
+      const std::int32_t carry =
+          c_.b.Circle(v[static_cast<std::size_t>(k - 1)], v[static_cast<std::size_t>(k - 2)], Role::kCarry);
+      const Real angle = 2 * std::numbers::pi_v<Real> * static_cast<Real>(k) / static_cast<Real>(n);
+      v[static_cast<std::size_t>(k)] =
+          c_.b.IntersectNear(c_.unit, carry, {std::cos(angle), std::sin(angle)}, Role::kVertex, Named("V", k));
+      c_.b.steps.back().node = k;
+    }
+    c_.b.Comment("the sides");
+    for (std::int32_t k = 0; k < n; ++k) {
+      Step s = MakeStep(StepKind::kSegment, Role::kSide, {});
+      s.args = {v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>((k + 1) % n)], -1};
+      c_.b.steps.push_back(std::move(s));
+    }
+  }
+
+  std::vector<Step> Steps() && { return std::move(c_.b.steps); }
+
+ private:
+  std::int64_t sides_;
+  Common c_;
 };
 
 }  // namespace
@@ -529,14 +737,24 @@ Counts CountSteps(const std::vector<Step>& steps) {
   return c;
 }
 
-Construction BuildConstruction(std::int32_t prime, std::int32_t vertex) {
+Construction BuildConstruction(std::int64_t sides, std::int64_t vertex) {
+  if (sides < 3 || sides > static_cast<std::int64_t>(kMaxChainSides) ||
+      !IsConstructible(static_cast<std::uint64_t>(sides))) {
+    throw std::invalid_argument("construction: the " + std::to_string(sides) + "-gon is not constructible");
+  }
+  if (vertex < 0 || vertex >= sides) {
+    throw std::out_of_range("construction: vertex " + std::to_string(vertex) + " outside 1.." + std::to_string(sides - 1));
+  }
   const bool all = vertex == kAllVertices;
-  Layout layout(prime, all ? 1 : vertex);
-  const std::int32_t target = layout.Periods();
-  const std::int32_t v = layout.Vertex(target, all ? 1 : vertex, all ? "V1" : "V");
+  if (all && sides > kMaxAllSides) {
+    throw std::out_of_range("construction: every vertex is constructed for at most " + std::to_string(kMaxAllSides) +
+                            " sides");
+  }
+  Layout layout(sides);
+  const std::int32_t v = layout.Vertex(all ? 1 : vertex, all ? "V1" : "V");
   if (all) layout.AllVertices(v);
   Construction c;
-  c.prime = prime;
+  c.sides = sides;
   c.vertex = vertex;
   c.steps = std::move(layout).Steps();
   c.counts = CountSteps(c.steps);

@@ -131,9 +131,9 @@ class Writer {
   }
 
   void Header() {
-    const std::string p = std::to_string(c_.prime);
+    const std::string p = std::to_string(c_.sides);
     if (c_.vertex == kAllVertices) {
-      out_ += "% The regular " + p + "-gon, every vertex V0 ... V" + std::to_string(c_.prime - 1);
+      out_ += "% The regular " + p + "-gon, every vertex V0 ... V" + std::to_string(c_.sides - 1);
     } else {
       out_ += "% Vertex " + std::to_string(c_.vertex) + " of the regular " + p + "-gon, V = (cos(2 pi " +
               std::to_string(c_.vertex) + " / " + p + "), sin(2 pi " + std::to_string(c_.vertex) + " / " + p + "))";
@@ -150,7 +150,16 @@ class Writer {
 
   void Statement(std::size_t index) {
     const Step& s = c_.steps[index];
-    if (!s.comment.empty()) out_ += "\n% " + s.comment + "\n";
+    if (!s.comment.empty()) {
+      out_ += '\n';
+      for (std::size_t start = 0; start < s.comment.size();) {  // one "%" line for each line of it
+        const std::size_t end = std::min(s.comment.find('\n', start), s.comment.size());
+        out_ += "% ";
+        out_.append(s.comment, start, end - start);
+        out_ += '\n';
+        start = end + 1;
+      }
+    }
     const std::string& name = names_[index];
     switch (s.kind) {
       case StepKind::kPoint:
@@ -214,7 +223,7 @@ class Writer {
     out_ += "box " + Num(view.left, 3) + ", " + Num(view.bottom, 3) + ", " + Num(view.right, 3) + ", " +
             Num(view.top, 3) + ", " + Num(scale, 3) + "\n";
 
-    std::vector<std::string> helpers, axes, carlyle, unit, periods, vertices, sides, points;
+    std::vector<std::string> helpers, axes, carlyle, unit, periods, angles, vertices, sides, points;
     for (std::size_t i = 0; i < c_.steps.size(); ++i) {
       const Step& s = c_.steps[i];
       const std::string& n = names_[i];
@@ -230,7 +239,11 @@ class Writer {
           (s.role == Role::kCarlyle ? carlyle : s.role == Role::kUnit ? unit : helpers).push_back(n);
           break;
         case StepKind::kIntersect:
-          (s.role == Role::kPeriod ? periods : s.role == Role::kVertex ? vertices : points).push_back(n);
+          (s.role == Role::kPeriod   ? periods
+           : s.role == Role::kAngle  ? angles
+           : s.role == Role::kVertex ? vertices
+                                     : points)
+              .push_back(n);
           break;
         case StepKind::kSegment:
           sides.push_back(Name(s.args[0]) + "." + Name(s.args[1]));
@@ -243,10 +256,12 @@ class Writer {
     DrawGroup("the unit circle", "blue, 1.5", unit);
     DrawGroup("the Carlyle circles: each meets the x-axis at the two roots of its quadratic", "red, 2", carlyle);
     DrawGroup("the periods on the x-axis", "green, 1.5", periods);
+    DrawGroup("on the unit circle, the angles that add up to the vertex's", "green, 1.5", angles);
     DrawGroup("the sides of the polygon", "black, 2", sides);
     DrawGroup("the given points and the vertices", "black, 2", vertices);
     out_ += "label\n";
     for (const std::string& n : periods) out_ += "  " + n + " -90 deg\n";
+    for (const std::string& n : angles) out_ += "  " + n + " 45 deg\n";
     for (const std::string& n : vertices) out_ += "  " + n + " 45 deg\n";
     out_ += "end\n";
   }

@@ -95,6 +95,16 @@ class Writer {
  public:
   explicit Writer(const Construction& c) : c_(c), names_(SafeNames(c, Reserved(), "side")) {
     taken_.insert(names_.begin(), names_.end());
+    // GeoGebra reads "_" as the start of an index, and then no longer parses the helpers' names
+    // ("q5_0''"): the names of an N-gon's primes (a17_3) are written a17n3 (made unique by "'").
+    for (std::string& name : names_) {
+      if (name.find('_') == std::string::npos) continue;
+      std::string plain;
+      for (const char ch : name) plain += ch == '_' ? 'n' : ch;
+      while (taken_.contains(plain)) plain += '\'';
+      taken_.insert(plain);
+      name = std::move(plain);
+    }
     // J, the end of every Carlyle circle's diameter, is shown like the periods.
     for (const construct::Step& s : c.steps) {
       if (s.role == Role::kCarlyle && IsCircleStep(s)) through_.insert(s.args[1]);
@@ -116,7 +126,7 @@ class Writer {
 
  private:
   std::string Title() const {
-    const std::string p = std::to_string(c_.prime);
+    const std::string p = std::to_string(c_.sides);
     const std::string what = c_.vertex == kAllVertices ? "The regular " + p + "-gon"
                                                        : "Vertex " + std::to_string(c_.vertex) + " of the regular " + p + "-gon";
     const std::int32_t n = c_.counts.carlyleCircles;
@@ -190,7 +200,8 @@ class Writer {
       case Role::kCarry:
       case Role::kBisector: return point ? kHelperPoint : kHelper;
       case Role::kCarlyle: return point ? kCarlyleCentre : kCarlyle;
-      case Role::kPeriod: return kPeriod;
+      case Role::kPeriod:
+      case Role::kAngle: return kPeriod;
       case Role::kVertex: return kVertex;
       case Role::kSide: return kSide;
     }

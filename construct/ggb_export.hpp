@@ -1,7 +1,9 @@
 #pragma once
 // The construction as a GeoGebra file: a zip holding geogebra.xml, every step a GeoGebra
 // command on the ones before, so that dragging O or E plays the whole construction again.
-// Written in GeoGebra's file format 4.0 and checked with GeoGebra 4.0.34 (Debian 12's).
+// Written in GeoGebra's file format 4.0 and checked with GeoGebra 4.0.34 (Debian 12's). A name
+// with "_" (an N-gon's prime and node, a17_3) is written with "n" there (a17n3): GeoGebra reads
+// "_" as an index.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #include "protocol.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 namespace gon::construct {
@@ -73,22 +74,25 @@ std::string SummaryText(const Counts& counts) {
 
 std::string ProtocolText(const Construction& c) {
   std::string out = SummaryText(c.counts);
-  const std::string p = std::to_string(c.prime);
+  const std::string n = std::to_string(c.sides);
   if (c.vertex == kAllVertices) {
-    out += "# every vertex of the regular " + p + "-gon, V0 ... V" + std::to_string(c.prime - 1) + "\n";
+    out += "# every vertex of the regular " + n + "-gon, V0 ... V" + std::to_string(c.sides - 1) + "\n";
   } else {
     const std::string k = std::to_string(c.vertex);
-    out += "# vertex " + k + " of the regular " + p + "-gon: V = (cos(2*pi*" + k + "/" + p + "), sin(2*pi*" + k +
-           "/" + p + "))\n";
+    out += "# vertex " + k + " of the regular " + n + "-gon: V = (cos(2*pi*" + k + "/" + n + "), sin(2*pi*" + k +
+           "/" + n + "))\n";
   }
   out += "# Intersect(X, Y, 1|2): of a line and a circle, 1 is met first going along the line from its first\n"
          "# point to its second; of two circles, 1 lies left of the direction from the first centre to the second\n";
   out.reserve(out.size() + c.steps.size() * 32);
   for (const Step& s : c.steps) {
-    if (!s.comment.empty()) {
+    // A comment of several lines: one "#" line each.
+    for (std::size_t start = 0; start < s.comment.size();) {
+      const std::size_t end = std::min(s.comment.find('\n', start), s.comment.size());
       out += "# ";
-      out += s.comment;
+      out.append(s.comment, start, end - start);
       out += '\n';
+      start = end + 1;
     }
     StepLine(out, c, s);
   }

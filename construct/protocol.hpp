@@ -15,7 +15,7 @@
 //   a0 = Intersect(xaxis, unit, 1)             1 or 2: see Choice
 //   M1 = Intersect(l1, l2)                     two lines
 //   ...
-//   V = Intersect(l9, unit, 2)                 the vertex (with all vertices: V0 ... V{P-1})
+//   V = Intersect(l9, unit, 2)                 the vertex (with all vertices: V0 ... V{N-1})
 //   Segment(V0, V1)                            sides, drawing only (all vertices)
 #include <string>
 
@@ -26,8 +26,9 @@ namespace gon::construct {
 // The five summary lines, each ending in "\n".
 std::string SummaryText(const Counts& counts);
 
-// The whole protocol: the summary, a comment naming the vertex and the prime, then one line per
-// step with a comment before each stage (the roots of which quadratic a Carlyle circle gives).
+// The whole protocol: the summary, a comment naming the vertex and the N-gon, then one line per
+// step with a comment before each stage (the roots of which quadratic a Carlyle circle gives,
+// which angle a halving or an addition makes).
 std::string ProtocolText(const Construction& construction);
 
 }  // namespace gon::construct

@@ -218,10 +218,15 @@ constexpr std::array<SummaryKey, 5> kSummaryKeys{{
     {"simplicity", &ReplaySummary::simplicity, &ReplayCounts::simplicity, "for the simplicity"},
 }};
 
+// "carlyle" and digits, or "carlyle", digits, "_" and digits.
 bool IsCarlyleName(std::string_view name) {
   constexpr std::string_view kPrefix = "carlyle";
-  if (!name.starts_with(kPrefix) || name.size() == kPrefix.size()) return false;
-  return std::all_of(name.begin() + kPrefix.size(), name.end(), IsDigit);
+  if (!name.starts_with(kPrefix)) return false;
+  name.remove_prefix(kPrefix.size());
+  const auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit); };
+  const std::size_t underscore = name.find('_');
+  if (underscore == std::string_view::npos) return digits(name);
+  return digits(name.substr(0, underscore)) && digits(name.substr(underscore + 1));
 }
 
 class Replayer {
@@ -633,8 +638,8 @@ class Replayer {
   void Finish() {
     if (result_.steps < 2) throw ReplayError(std::max<std::int64_t>(lastLine_, 1), "the protocol ends before O and E");
     const Object& last = objects_.back();
-    const std::int32_t p = options_.prime;
-    const auto vertex = [&](std::int32_t k, const std::string& name) {
+    const std::int64_t n = options_.sides;
+    const auto vertex = [&](std::int64_t k, const std::string& name) {
       const auto it = names_.find(name);
       if (it == names_.end()) {
         throw ReplayError(lastLine_, "the protocol ends without the vertex " + name);
@@ -648,9 +653,9 @@ class Replayer {
     if (options_.vertex != 0) {
       lastIsVertex = vertex(options_.vertex, "V");
     } else {
-      for (std::int32_t k = 0; k < p; ++k) {
-        char name[16];  // formatted, not "V" + std::to_string(k): gcc 12 warns wrongly about that
-        std::snprintf(name, sizeof name, "V%d", static_cast<int>(k));
+      for (std::int64_t k = 0; k < n; ++k) {
+        char name[24];  // formatted, not "V" + std::to_string(k): gcc 12 warns wrongly about that
+        std::snprintf(name, sizeof name, "V%lld", static_cast<long long>(k));
         lastIsVertex = vertex(k, name) || lastIsVertex;
       }
     }
@@ -669,17 +674,19 @@ class Replayer {
     }
   }
 
-  void CheckVertex(const Object& v, std::int32_t k) {
-    const auto p = static_cast<unsigned long>(options_.prime);
-    mpfr_set_si(T(0), k, MPFR_RNDN);
-    mpfr_cosu(T(1), T(0), p, MPFR_RNDN);
-    mpfr_sinu(T(2), T(0), p, MPFR_RNDN);
+  void CheckVertex(const Object& v, std::int64_t k) {
+    // N below 2^32 fits an unsigned long everywhere (32 bits on i686 and Windows); K, below N,
+    // is exact as a double.
+    const auto n = static_cast<unsigned long>(options_.sides);
+    mpfr_set_d(T(0), static_cast<double>(k), MPFR_RNDN);
+    mpfr_cosu(T(1), T(0), n, MPFR_RNDN);
+    mpfr_sinu(T(2), T(0), n, MPFR_RNDN);
     mpfr_sub(T(3), X(v.a), T(1), MPFR_RNDN);
     mpfr_sub(T(4), Y(v.a), T(2), MPFR_RNDN);
     mpfr_hypot(T(5), T(3), T(4), MPFR_RNDN);
     if (mpfr_cmp_ui_2exp(T(5), 1, -options_.toleranceExponent) >= 0) {
       throw ReplayError(v.line, v.name + " = (" + Show(X(v.a), 20) + ", " + Show(Y(v.a), 20) + ") is " + Show(T(5)) +
-                                    " from vertex " + std::to_string(k) + " of the " + std::to_string(p) +
+                                    " from vertex " + std::to_string(k) + " of the " + std::to_string(n) +
                                     "-gon, not within 2^-" + std::to_string(options_.toleranceExponent));
     }
     const double error = mpfr_get_d(T(5), MPFR_RNDN);
@@ -712,11 +719,15 @@ ReplayResult Replay(std::string_view protocolText, const ReplayOptions& options)
     throw std::invalid_argument("replay: bits outside " + std::to_string(kReplayMinBits) + ".." +
                                 std::to_string(kReplayMaxBits));
   }
-  if (options.prime < 3 || options.prime > kReplayMaxPrime) {
-    throw std::invalid_argument("replay: the polygon's number of vertices outside 3.." + std::to_string(kReplayMaxPrime));
+  if (options.sides < 3 || options.sides > kReplayMaxSides) {
+    throw std::invalid_argument("replay: the polygon's number of vertices outside 3.." + std::to_string(kReplayMaxSides));
   }
-  if (options.vertex < 0 || options.vertex >= options.prime) {
-    throw std::invalid_argument("replay: the vertex outside 0.." + std::to_string(options.prime - 1));
+  if (options.vertex < 0 || options.vertex >= options.sides) {
+    throw std::invalid_argument("replay: the vertex outside 0.." + std::to_string(options.sides - 1));
+  }
+  if (options.vertex == 0 && options.sides > kReplayMaxAllSides) {
+    throw std::invalid_argument("replay: every vertex is checked for at most " + std::to_string(kReplayMaxAllSides) +
+                                " sides");
   }
   if (options.toleranceExponent < 1 || options.toleranceExponent > kReplayMaxBits) {
     throw std::invalid_argument("replay: the tolerance exponent outside 1.." + std::to_string(kReplayMaxBits));

@@ -16,9 +16,9 @@
 //  - the geometry: a line's two points and a radius's two points apart, every intersection
 //    there, two lines not parallel, the two common points of a line or circle with a circle
 //    well apart (no tangency), a choosing point Q clearly nearer to one of them;
-//  - the end: V is vertex K, (cos 2 pi K / P, sin 2 pi K / P), and the last definition; for all
-//    vertices each of V0 ... V{P-1} is its vertex (the last definition one of them); within
-//    2^-tolerance;
+//  - the end: V is vertex K, (cos 2 pi K / N, sin 2 pi K / N) with MPFR's own cosine and sine,
+//    and the last definition; for all vertices each of V0 ... V{N-1} is its vertex (the last
+//    definition one of them); within 2^-tolerance;
 //  - the summary lines at the top ("# carlyle circles: N", "# circles:", "# lines:",
 //    "# points:", "# simplicity:"), each one present against what the replay counted.
 //
@@ -33,7 +33,8 @@
 // well. Coordinates and radii of 2^40 and more are refused: no construction from the unit
 // segment needs them, and they would eat the precision the thresholds count on.
 //
-// Carlyle circles are told by name: the builder names the circle of parent node T "carlyleT".
+// Carlyle circles are told by name: the builder names the circle of parent node T "carlyleT",
+// or "carlyleP_T" where the trees of several primes P share a construction.
 //
 // Hostile text is refused, not followed: lines longer than kReplayMaxLineLength, names longer
 // than kReplayMaxNameLength, more than kReplayMaxLines lines. Time and memory are linear in the
@@ -48,16 +49,22 @@ namespace gon::construct {
 
 inline constexpr int kReplayMinBits = 64;
 inline constexpr int kReplayMaxBits = 16384;
-inline constexpr std::int32_t kReplayMaxPrime = 1 << 20;
-inline constexpr std::size_t kReplayMaxLineLength = 1024;
+// Any polygon up to 2^32 - 1 sides (K of such an N and 2 pi K / N are exact in MPFR); every
+// vertex, each named and checked, of at most 2^20.
+inline constexpr std::int64_t kReplayMaxSides = 4294967295;
+inline constexpr std::int64_t kReplayMaxAllSides = std::int64_t{1} << 20;
+// The longest comment the builder writes (a quadratic's constant over the 65537-gon's periods,
+// named with their prime where an N-gon shares the construction) has some 1400 characters.
+inline constexpr std::size_t kReplayMaxLineLength = 4096;
 inline constexpr std::size_t kReplayMaxNameLength = 64;
 // An all-vertices protocol of 65537 has about 200 000 lines.
 inline constexpr std::int64_t kReplayMaxLines = std::int64_t{1} << 20;
 
 struct ReplayOptions {
   int bits = 256;                // MPFR precision: kReplayMinBits..kReplayMaxBits
-  std::int32_t prime = 0;        // the polygon: 3..kReplayMaxPrime (any N-gon)
-  std::int32_t vertex = 0;       // 1..prime-1; 0: all vertices V0 ... V{prime-1}
+  std::int64_t sides = 0;        // the polygon: 3..kReplayMaxSides (any N-gon)
+  std::int64_t vertex = 0;       // 1..sides-1; 0: all vertices V0 ... V{sides-1} (sides up to
+                                 // kReplayMaxAllSides)
   int toleranceExponent = 100;   // the last point(s) within 2^-toleranceExponent: 1..bits-8
 };
 

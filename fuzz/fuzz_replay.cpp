@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     // 160 bits: enough for 2^-100 at the end of a 17-gon, fast enough to fuzz.
     const gon::construct::ReplayResult r =
-        gon::construct::Replay(text, {.bits = 160, .prime = prime, .vertex = vertex});
+        gon::construct::Replay(text, {.bits = 160, .sides = prime, .vertex = vertex});
     const auto& c = r.counts;
     if (r.steps != 2 + c.circles + c.lines + c.points + r.segments) gon::fuzz::Finding("the counts do not add up");
     if (c.simplicity < 3 * (c.circles + c.lines) || c.simplicity > 3 * c.lines + 4 * c.circles) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export_support.hpp"
+#include "period_tree.hpp"
 #include "svg.hpp"
 
 namespace gon::picture {
@@ -88,6 +89,19 @@ std::string Pretty(std::string_view text) {
   return out;
 }
 
+// A comment of several lines ("\n" between them) as one: "; " between its lines.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    if (ch == '\n') {
+      out += "; ";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 // Words of `text` in lines of at most `width` characters (UTF-8 sequences count once).
 std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
   const auto length = [](const std::string& s) {
@@ -139,7 +153,7 @@ class Drawer {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
       if (s.role == Role::kCarlyle && construct::IsCircleStep(s)) carlyleNumber_[i] = ++n;
-      if (!s.comment.empty() || stages_.empty()) stages_.push_back({i, i, Pretty(s.comment), {}});
+      if (!s.comment.empty() || stages_.empty()) stages_.push_back({i, i, Pretty(OneLine(s.comment)), {}});
       stages_.back().last = i;
       if (carlyleNumber_[i] != 0) stages_.back().carlyle.push_back(carlyleNumber_[i]);
     }
@@ -195,9 +209,9 @@ class Drawer {
       const bool story = main && i < storyEnd_;
       if (s.role == Role::kCarlyle && construct::IsPointStep(s)) {
         // The centre of a Carlyle circle of the story, named after its circle.
-        const int number = CarlyleOf(s);
+        const int number = CarlyleOf(i);
         if (story) Point(f, i, 3.5, kCarlyleInk, number != 0 ? "C" + std::to_string(number) : "", true);
-      } else if (s.role == Role::kPeriod || IsThrough(i)) {
+      } else if (s.role == Role::kPeriod || s.role == Role::kAngle || IsThrough(i)) {
         Point(f, i, main ? 4 : 2.5, kPeriodInk, story ? s.name : "", story);
       }
     }
@@ -235,13 +249,14 @@ class Drawer {
   // A point drawn for itself: given, period, J, centre of a Carlyle circle, vertex.
   bool Key(std::size_t i) const {
     const Step& s = c_.steps[i];
-    return s.role == Role::kGiven || s.role == Role::kPeriod || s.role == Role::kVertex || s.role == Role::kCarlyle ||
-           IsThrough(i);
+    return s.role == Role::kGiven || s.role == Role::kPeriod || s.role == Role::kAngle || s.role == Role::kVertex ||
+           s.role == Role::kCarlyle || IsThrough(i);
   }
-  // The number of the Carlyle circle whose centre `centre` is.
-  int CarlyleOf(const Step& centre) const {
+  // The number of the Carlyle circle whose centre is step `centre` (by the step, not by its node:
+  // an N-gon's primes have trees of their own).
+  int CarlyleOf(std::size_t centre) const {
     for (std::size_t i = 0; i < c_.steps.size(); ++i) {
-      if (carlyleNumber_[i] != 0 && c_.steps[i].node == centre.node) return carlyleNumber_[i];
+      if (carlyleNumber_[i] != 0 && c_.steps[i].args[0] == static_cast<std::int32_t>(centre)) return carlyleNumber_[i];
     }
     return 0;
   }
@@ -342,7 +357,8 @@ class Drawer {
 };
 
 // The legend and the stages, from `y` down; as many stages as fit, then how many more there are.
-void Column(Svg& svg, const std::vector<Stage>& stages, double y) {
+void Column(Svg& svg, const std::vector<Stage>& stages, double y, const std::string& periodKey,
+            const std::string& vertexKey) {
   struct Key {
     std::string ink;
     bool circle;
@@ -352,8 +368,8 @@ void Column(Svg& svg, const std::vector<Stage>& stages, double y) {
       {kCarlyleInk, true, "Carlyle circle Cn: its diameter joins J = (0, 1) to (s, p); it meets the x-axis at the two roots of x\xC2\xB2 \xE2\x88\x92 s\xC2\xB7x + p"},
       {kHelperInk, true, "helper circles and lines: perpendicular bisectors, distances carried"},
       {kUnitInk, true, "the unit circle"},
-      {kPeriodInk, false, "a period on the x-axis (and J)"},
-      {kVertexInk, false, "the vertex, (cos 2\xCF\x80k/P, sin 2\xCF\x80k/P)"},
+      {kPeriodInk, false, periodKey},
+      {kVertexInk, false, vertexKey},
       {kStepInk, false, "small numbers: the step that makes a point"},
   };
   svg.Text(kSideX, y, "Legend", {15, Anchor::kStart, kInk, true});
@@ -398,7 +414,7 @@ void Column(Svg& svg, const std::vector<Stage>& stages, double y) {
 }  // namespace
 
 std::string ConstructionPicture(const Construction& c, bool standalone) {
-  const std::string p = std::to_string(c.prime);
+  const std::string p = std::to_string(c.sides);
   const bool all = c.vertex == construct::kAllVertices;
   const std::string what = all ? "The regular " + p + "-gon" : "Vertex " + std::to_string(c.vertex) + " of the regular " + p + "-gon";
   const bool whole = construct::WholeViewFits(c);
@@ -452,7 +468,12 @@ std::string ConstructionPicture(const Construction& c, bool standalone) {
       y += 15;
     }
   }
-  Column(svg, drawer.Stages(), kMainY + 14);
+  // P for a Fermat prime; any other N has points of the angles it adds on the unit circle too.
+  const bool prime = c.sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(c.sides));
+  const std::string n = prime ? "P" : "N";
+  Column(svg, drawer.Stages(), kMainY + 14,
+         prime ? "a period on the x-axis (and J)" : "a period on the x-axis (and J); on the unit circle, an angle added",
+         "the vertex, (cos 2\xCF\x80k/" + n + ", sin 2\xCF\x80k/" + n + ")");
   return svg.Finish(standalone);
 }
 

@@ -63,6 +63,20 @@ TEST(ConstructCommand, DefaultsToTheProgramsVertexAndTakesAll) {
   EXPECT_NE(all.out.find("\nSegment(V16, V0)\n"), std::string::npos);
 }
 
+// Any constructible N: the core's protocol and its summary, the vertex as a 64-bit number.
+TEST(ConstructCommand, BuildsTheNGon) {
+  const Outcome fifteen = Construct({"--sides", "15", "--vertex", "4"});
+  ASSERT_TRUE(fifteen.Exited(0)) << Describe(fifteen);
+  EXPECT_EQ(fifteen.out, gon::construct::ProtocolText(gon::construct::BuildConstruction(15, 4)));
+  const Outcome largest = Construct({"--sides", "4294967295", "--vertex", "4294967294", "--summary"});
+  ASSERT_TRUE(largest.Exited(0)) << Describe(largest);
+  EXPECT_EQ(largest.out,
+            gon::construct::SummaryText(gon::construct::BuildConstruction(4294967295, 4294967294).counts));
+  const Outcome all = Construct({"--sides", "12", "--vertex", "all"});
+  ASSERT_TRUE(all.Exited(0)) << Describe(all);
+  EXPECT_NE(all.out.find("\nSegment(V11, V0)\n"), std::string::npos);
+}
+
 TEST(ConstructCommand, BadArgumentsAreUsageErrorsThatNameTheOption) {
   const struct {
     std::vector<std::string> args;
@@ -79,6 +93,9 @@ TEST(ConstructCommand, BadArgumentsAreUsageErrorsThatNameTheOption) {
       {{"--format", "euk", "--summary"}, "does not go with --format euk"},
       {{"--summary=1"}, "--summary takes no value"},
       {{"--precision", "64"}, "unknown option '--precision' for 'construct'"},
+      {{"--sides", "15", "--vertex", "15"}, "K is an integer from 1 to 14 for N = 15, or all"},
+      {{"--sides", "4294967295", "--vertex", "4294967295"}, "from 1 to 4294967294 for N = 4294967295"},
+      {{"--sides", "262148", "--vertex", "all"}, "--vertex all constructs every vertex of at most 262144 sides"},
       {{"extra"}, "unexpected argument 'extra'"},
   };
   for (const auto& c : cases) {

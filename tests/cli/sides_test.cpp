@@ -133,7 +133,7 @@ TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
 }
 
 TEST(CliSides, OtherCommandsTakeAFermatPrimeAndSaySoForAnyOtherN) {
-  for (const char* command : {"check", "report", "construct"}) {
+  for (const char* command : {"check", "report"}) {
     const Outcome o = Cli({command, "--sides", "15"});
     EXPECT_TRUE(o.Exited(2)) << command;
     EXPECT_NE(o.err.find("'" + std::string(command) + "' does not build the 15-gon yet"), std::string::npos) << o.err;

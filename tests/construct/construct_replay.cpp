@@ -1,13 +1,17 @@
 // construct_replay: replays a construction protocol (a file, or "-" for standard input) with
 // the independent replayer and says whether it constructs the vertex.
 //
-//   construct_replay [--bits B] --prime P --vertex K|all FILE|-
+//   construct_replay [--bits B] --sides N --vertex K|all FILE|-
+//
+// --prime P is --sides P. K goes up to N - 1 (4294967294 for the largest N); all up to
+// N = 2^20.
 //
 // Exit 0: a valid construction of the vertex (counts, smallest margins, final error and time on
 // standard output); 1: not a valid construction (the message names the line, on standard
 // error); 2: a usage error or a file that cannot be read.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -48,32 +52,41 @@ int main(int argc, char** argv) {
   gon::construct::ReplayOptions options;
   std::string vertex;
   std::string file;
+  std::int64_t sides = 0;
   app.add_option("--bits", options.bits, "MPFR precision (default 256)")
       ->check(CLI::Range(gon::construct::kReplayMinBits, gon::construct::kReplayMaxBits));
-  app.add_option("--prime", options.prime, "the polygon's number of vertices")
-      ->required()
-      ->check(CLI::Range(3, gon::construct::kReplayMaxPrime));
-  app.add_option("--vertex", vertex, "the vertex K, 1..P-1, or all")->required();
+  CLI::Option* sidesOption = app.add_option("--sides", sides, "the polygon's number of vertices N")
+                                 ->check(CLI::Range(std::int64_t{3}, gon::construct::kReplayMaxSides));
+  CLI::Option* primeOption = app.add_option("--prime", sides, "the same as --sides")
+                                 ->check(CLI::Range(std::int64_t{3}, gon::construct::kReplayMaxSides))
+                                 ->excludes(sidesOption);
+  app.add_option("--vertex", vertex, "the vertex K, 1..N-1, or all")->required();
   app.add_option("file", file, "the protocol, - for standard input")->required();
   try {
     app.parse(argc, argv);
+    if (sidesOption->count() + primeOption->count() == 0) throw CLI::RequiredError("--sides");
+    options.sides = sides;
     if (vertex == "all") {
+      if (sides > gon::construct::kReplayMaxAllSides) {
+        throw CLI::ValidationError("--vertex", "all checks at most " +
+                                                   std::to_string(gon::construct::kReplayMaxAllSides) + " vertices");
+      }
       options.vertex = 0;
     } else {
       std::size_t used = 0;
-      const long k = vertex.empty() || vertex[0] < '0' || vertex[0] > '9' ? -1 : std::stol(vertex, &used);
-      if (used != vertex.size() || k < 1 || k >= options.prime) {
-        throw CLI::ValidationError("--vertex", "must be all or 1.." + std::to_string(options.prime - 1));
+      const long long k = vertex.empty() || vertex[0] < '0' || vertex[0] > '9' ? -1 : std::stoll(vertex, &used);
+      if (used != vertex.size() || k < 1 || k >= sides) {
+        throw CLI::ValidationError("--vertex", "must be all or 1.." + std::to_string(sides - 1));
       }
-      options.vertex = static_cast<std::int32_t>(k);
+      options.vertex = k;
     }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::Error& e) {
     app.exit(e);
     return 2;
-  } catch (const std::exception&) {  // std::stol beyond long
-    std::cerr << "construct_replay: --vertex must be all or 1.." << options.prime - 1 << "\n";
+  } catch (const std::exception&) {  // std::stoll beyond long long
+    std::cerr << "construct_replay: --vertex must be all or 1.." << sides - 1 << "\n";
     return 2;
   }
 

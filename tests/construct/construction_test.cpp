@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "constructible.hpp"
 #include "construction.hpp"
 #include "product_expression.hpp"
 #include "protocol.hpp"
@@ -94,12 +95,12 @@ std::string VertexFault(const Construction& c) {
     names.insert(s.name);
     sides += s.kind == StepKind::kSegment ? 1 : 0;
   }
-  for (std::int32_t k = 0; k < c.prime; ++k) {
+  for (std::int64_t k = 0; k < c.sides; ++k) {
     std::string name = "V";  // built up: gcc 12 warns wrongly about "V" + std::to_string(k)
     name += std::to_string(k);
     if (names.count(name) == 0) return "no " + name;
   }
-  return sides == static_cast<std::size_t>(c.prime) ? "" : "not one side per vertex";
+  return sides == static_cast<std::size_t>(c.sides) ? "" : "not one side per vertex";
 }
 
 void ExpectSound(std::int32_t prime, std::int32_t vertex, std::int32_t carlyle) {
@@ -131,10 +132,53 @@ TEST(Construction, SmallPrimesAndAllVertices) {
   ExpectSound(257, kAllVertices, 24);
 }
 
+// An N-gon that is no Fermat prime: each prime of the split angle brings its chain's Carlyle
+// circles, named apart where two primes' trees share the construction.
+TEST(Construction, CompositeNHasEachPrimesCarlyleCircles) {
+  const struct {
+    std::int64_t sides, vertex;
+  } cases[] = {{15, 4},  {15, 5},    {12, 5},         {51, 7},         {255, 1},
+               {96, 1},  {30, 15},   {60, kAllVertices}, {65535, 1},   {4294967295, 1},
+               {4294967295, 4294967294}, {2147483648, 1234567}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("N = " + std::to_string(c.sides) + ", vertex " + std::to_string(c.vertex));
+    const Construction construction = BuildConstruction(c.sides, c.vertex);
+    std::int32_t parents = 0;
+    const gon::AngleSplit split = gon::SplitAngle(static_cast<std::uint64_t>(c.sides),
+                                                  static_cast<std::uint64_t>(c.vertex == kAllVertices ? 1 : c.vertex));
+    for (const gon::PrimeAngle& part : split.primes) parents += DistinctParents(part.prime, part.residue);
+    EXPECT_EQ(construction.counts.carlyleCircles, parents);
+    EXPECT_EQ(construction.counts, gon::construct::CountSteps(construction.steps));
+    EXPECT_EQ(Fault(construction), "");
+    EXPECT_EQ(VertexFault(construction), "");
+  }
+}
+
+// The stages say which angle each part gives: 4/15 = 2/3 + 3/5 and 5/12 = 2/3 + 3/4 (mod 1).
+TEST(Protocol, CompositeStagesNameTheirAngles) {
+  const std::string fifteen = gon::construct::ProtocolText(BuildConstruction(15, 4));
+  for (const char* line : {"\n# vertex 4 of the regular 15-gon: V = (cos(2*pi*4/15), sin(2*pi*4/15))\n",
+                           "\n# 2/3 of a turn: vertex 2 of the 3-gon\n# its vertex on the unit circle",
+                           "\n# 3/5 of a turn: vertex 3 of the 5-gon\n# the children of a0 (a5_2)",
+                           "\n# the angles added: 2/3 + 3/5 = 4/15 of a turn", "\ncarlyle5_0 = Circle(M5_0, J)\n"}) {
+    EXPECT_NE(fifteen.find(line), std::string::npos) << line;
+  }
+  const std::string twelve = gon::construct::ProtocolText(BuildConstruction(12, 5));
+  EXPECT_NE(twelve.find("\n# 3/4 of a turn by halving 1/2: where the perpendicular bisector of E and a0"),
+            std::string::npos);
+  EXPECT_NE(twelve.find("\n# the angles added: 3/4 + 2/3 = 5/12 of a turn"), std::string::npos);
+}
+
 TEST(Construction, BadArgumentsAreRefused) {
   EXPECT_THROW(BuildConstruction(7, 1), std::invalid_argument);
+  EXPECT_THROW(BuildConstruction(9, 1), std::invalid_argument);
+  EXPECT_THROW(BuildConstruction(8589934590, 1), std::invalid_argument);  // 2 x (2^32 - 1)
   EXPECT_THROW(BuildConstruction(17, 17), std::out_of_range);
   EXPECT_THROW(BuildConstruction(17, -1), std::out_of_range);
+  EXPECT_THROW(BuildConstruction(15, 15), std::out_of_range);
+  // Every vertex up to 2^18 sides; 4 x 65537 is beyond.
+  EXPECT_EQ(VertexFault(BuildConstruction(gon::construct::kMaxAllSides, kAllVertices)), "");
+  EXPECT_THROW(BuildConstruction(262148, kAllVertices), std::out_of_range);
 }
 
 TEST(Protocol, BeginsWithTheSummaryAndHasOneLinePerStep) {

@@ -43,7 +43,7 @@ inline construct::Construction OrientationFixture() {
   const double h = std::sqrt(3.0) / 2;
   const auto step = FixtureStep;
   construct::Construction c;
-  c.prime = 3;
+  c.sides = 3;
   c.vertex = 1;
   c.steps = {
       step(StepKind::kPoint, Role::kGiven, "O", {-1, -1, -1}, Choice::kNone, 0, 0, 0),                  // 0

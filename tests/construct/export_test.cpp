@@ -114,11 +114,13 @@ TEST(EukleidesExport, PlaysTheConstructionToTheVertex) {
   // met at a shallow angle (5e-11 seen); carrying the chord round the polygon adds up (1.3e-8
   // seen). A wrong point of two is off by far more.
   struct Case {
-    std::int32_t prime, vertex;
+    std::int32_t prime, vertex;  // prime: the N of the N-gon
     double tolerance;
   } cases[] = {
       {17, 1, 1e-12}, {17, 3, 1e-12}, {17, 16, 1e-12}, {17, kAllVertices, 1e-12},
       {257, 1, 1e-9}, {257, 2, 1e-9}, {257, 128, 1e-9}, {257, 256, 1e-9}, {257, kAllVertices, 1e-7},
+      // Composite: the primes' vertices added, a power of two's part halved.
+      {15, 4, 1e-12}, {96, 1, 1e-12}, {51, 7, 1e-12}, {60, kAllVertices, 1e-12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.prime) + "-gon, vertex " + (c.vertex == kAllVertices ? "all" : std::to_string(c.vertex)));
@@ -192,9 +194,9 @@ std::string GroupTitled(const std::string& condition) {
 
 TEST(ConstructionPicture, DrawsTheCirclesAndTheVertexWhereCosSinPutIt) {
   struct Case {
-    std::int32_t prime, vertex;
+    std::int32_t prime, vertex;  // prime: the N of the N-gon
     bool everyCircle;  // the whole construction is in view (else the x-axis around the periods)
-  } cases[] = {{17, 1, true}, {17, kAllVertices, true}, {257, 1, false}};
+  } cases[] = {{17, 1, true}, {17, kAllVertices, true}, {257, 1, false}, {15, 4, true}, {12, 5, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.prime) + "-gon, vertex " + (c.vertex == kAllVertices ? "all" : std::to_string(c.vertex)));
     const Construction construction = BuildConstruction(c.prime, c.vertex);

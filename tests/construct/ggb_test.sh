@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# GeoGebra (Debian's 4.0.34) opens the companion's construction of the regular 17-gon:
+# GeoGebra (Debian's 4.0.34) opens the companion's construction of the regular 17-gon (and of
+# vertex 4 of the 15-gon, the 3- and 5-gon's vertices added):
 #  - the file is a zip that Python's reader accepts, holding well-formed geogebra.xml;
-#  - GeoGebra's own dump of every object (--regressionFile) holds vertex 1 where cos/sin put
-#    it, every vertex of the whole polygon, vertex 1 again after O and E are moved (the file is
-#    made of commands: moving the given points plays the construction again), and the points of
-#    a hand-made fixture that picks intersections every way the orientation rule knows;
+#  - GeoGebra's own dump of every object (--regressionFile) holds vertex 1 (and the 15-gon's V)
+#    where cos/sin put it, every vertex of the whole polygon, vertex 1 again after O and E are
+#    moved (the file is made of commands: moving the given points plays the construction again),
+#    and the points of a hand-made fixture that picks intersections every way the orientation
+#    rule knows;
 #  - in GeoGebra's window the disc of V lies where the discs of O and E say vertex 1 belongs,
 #    and the Algebra view shows V's coordinates (read by tesseract).
 # usage: ggb_test.sh COMPANION FIXTURE_WRITER SHOTS_DIR
@@ -32,8 +34,9 @@ export HOME="$work/home"
 
 "$cli" construct --prime 17 --vertex 1 --format ggb --output "$work/v1.ggb"
 "$cli" construct --prime 17 --vertex all --format ggb --output "$work/all.ggb"
+"$cli" construct --sides 15 --vertex 4 --format ggb --output "$work/n15.ggb"
 "$fixture_writer" "$work/fixture.ggb" >"$work/fixture.expected"
-for f in v1 all fixture; do python3 "$check" zip "$work/$f.ggb"; done
+for f in v1 all n15 fixture; do python3 "$check" zip "$work/$f.ggb"; done
 # O and E moved: a turn, a larger unit and a shift.
 python3 "$check" move "$work/v1.ggb" "$work/moved.ggb" 0.5 -0.25 1.4 0.75
 
@@ -49,9 +52,10 @@ dump() {
     exit 1
   fi
 }
-for f in v1 all moved fixture; do dump "$f"; done
+for f in v1 all n15 moved fixture; do dump "$f"; done
 python3 "$check" values "$work/v1.dump" 17 1
 python3 "$check" values "$work/all.dump" 17 all
+python3 "$check" values "$work/n15.dump" 15 4
 python3 "$check" values "$work/moved.dump" 17 1 0.5 -0.25 1.4 0.75
 python3 "$check" points "$work/fixture.dump" "$work/fixture.expected"
 

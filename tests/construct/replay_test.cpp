@@ -72,7 +72,7 @@ const std::string kSquare = Lines({
 });
 
 TEST(Replay, TriangleVertexCountsMarginsAndSummary) {
-  const ReplayResult r = Replay(kTriangle, {.prime = 3, .vertex = 1});
+  const ReplayResult r = Replay(kTriangle, {.sides = 3, .vertex = 1});
   EXPECT_EQ(r.counts, (gon::construct::ReplayCounts{
                           .carlyleCircles = 0, .circles = 2, .lines = 1, .points = 2, .simplicity = 9}));
   EXPECT_EQ(r.summary.circles, 2);
@@ -87,7 +87,7 @@ TEST(Replay, TriangleVertexCountsMarginsAndSummary) {
 }
 
 TEST(Replay, SquareEveryVertexWithEachKindOfStep) {
-  const ReplayResult r = Replay(kSquare, {.prime = 4, .vertex = 0});
+  const ReplayResult r = Replay(kSquare, {.sides = 4, .vertex = 0});
   EXPECT_EQ(r.counts, (gon::construct::ReplayCounts{
                           .carlyleCircles = 1, .circles = 5, .lines = 2, .points = 8, .simplicity = 22}));
   EXPECT_FALSE(r.summary.circles.has_value());
@@ -117,15 +117,15 @@ TEST(Replay, LayoutFreedoms) {
     }
   }
   text.erase(text.size() - 4);
-  const ReplayResult r = Replay(text, {.prime = 3, .vertex = 1});
+  const ReplayResult r = Replay(text, {.sides = 3, .vertex = 1});
   EXPECT_EQ(r.counts.points, 2);
   EXPECT_EQ(r.separation.line, 23);  // every line doubled by a blank one
 }
 
 TEST(Replay, OptionsOutsideTheirRanges) {
-  for (const ReplayOptions& o : {ReplayOptions{.bits = 32, .prime = 3, .vertex = 1}, ReplayOptions{.prime = 2},
-                                 ReplayOptions{.prime = 17, .vertex = 17}, ReplayOptions{.prime = 17, .vertex = -1},
-                                 ReplayOptions{.prime = 3, .vertex = 1, .toleranceExponent = 0}}) {
+  for (const ReplayOptions& o : {ReplayOptions{.bits = 32, .sides = 3, .vertex = 1}, ReplayOptions{.sides = 2},
+                                 ReplayOptions{.sides = 17, .vertex = 17}, ReplayOptions{.sides = 17, .vertex = -1},
+                                 ReplayOptions{.sides = 3, .vertex = 1, .toleranceExponent = 0}}) {
     EXPECT_THROW(Replay(kTriangle, o), std::invalid_argument);
   }
 }
@@ -222,7 +222,7 @@ TEST(Replay, InvalidProtocolsNameTheLineAndTheFault) {
        "the last definition is 'd', not the vertex V"},
       {"empty", "", 1, "the protocol ends before O and E"},
       {"beyond 2^40", Doubling(45), 85, "a coordinate or radius of 2^40 or more"},
-      {"line too long", Head({std::string(1025, ' ')}), 5, "longer than 1024 characters"},
+      {"line too long", Head({std::string(4097, ' ')}), 5, "longer than 4096 characters"},
       {"name too long", Head({std::string(65, 'n') + " = Line(O, E)"}), 5, "longer than 64 characters"},
       {"too many lines", std::string((std::size_t{1} << 20) + 1, '\n'), (std::int64_t{1} << 20) + 1,
        "more than 1048576 lines"},
@@ -230,7 +230,7 @@ TEST(Replay, InvalidProtocolsNameTheLineAndTheFault) {
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      Replay(c.text, {.prime = c.prime, .vertex = c.vertex});
+      Replay(c.text, {.sides = c.prime, .vertex = c.vertex});
       ADD_FAILURE() << "replayed";
     } catch (const ReplayError& e) {
       EXPECT_EQ(e.Line(), c.line) << e.what();

@@ -58,7 +58,8 @@ const std::string kTriangle =
 TEST_F(ReplayTool, ValidFromFileAndStandardInput) {
   const std::string file = Write("triangle", kTriangle);
   for (const ToolRun& r : {Start("--prime 3 --vertex 1 '" + file + "'"), Start("--prime 3 --vertex 1 -", file),
-                       Start("--bits 512 --prime 3 --vertex 1 '" + file + "'")}) {
+                       Start("--bits 512 --prime 3 --vertex 1 '" + file + "'"), Start("--sides 3 --vertex 1 -", file),
+                       Start("--sides 6 --vertex 2 -", file)}) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("smallest separation of two common points: 1.73 (line 8)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("summary: 1 of 5 counts given"), std::string::npos) << r.out;
@@ -73,6 +74,10 @@ TEST_F(ReplayTool, InvalidConstructionExitsOneNamingTheLine) {
   EXPECT_EQ(r.err.rfind("construct_replay: line 8: V = (", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("from vertex 2 of the 3-gon"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  // A vertex beyond 2^31 reaches the check whole.
+  const ToolRun large = Start("--sides 4294967295 --vertex 4294967294 '" + file + "'");
+  EXPECT_EQ(large.status, 1);
+  EXPECT_NE(large.err.find("from vertex 4294967294 of the 4294967295-gon"), std::string::npos) << large.err;
 }
 
 TEST_F(ReplayTool, UsageErrorsExitTwo) {
@@ -81,7 +86,9 @@ TEST_F(ReplayTool, UsageErrorsExitTwo) {
       "--vertex 1 '" + file + "'", "--prime 3 '" + file + "'", "--prime 3 --vertex 1",
         "--prime 3 --vertex 3 '" + file + "'", "--prime 3 --vertex x '" + file + "'",
         "--prime 3 --vertex 99999999999999999999 '" + file + "'", "--bits 8 --prime 3 --vertex 1 '" + file + "'",
-        "--prime 3 --vertex 1 '" + dir_ + "/missing'"};
+        "--prime 3 --vertex 1 '" + dir_ + "/missing'", "--sides 3 --prime 3 --vertex 1 '" + file + "'",
+        "--sides 2 --vertex 1 '" + file + "'", "--sides 4294967296 --vertex 1 '" + file + "'",
+        "--sides 15 --vertex 15 '" + file + "'", "--sides 2097152 --vertex all '" + file + "'"};
   for (const std::string& args : cases) {
     const ToolRun r = Start(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.err;
