@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-240}
-targets=(evaluator chain format_value cli_format cli_run check replay)
+targets=(evaluator chain format_value cli_format cli_run check replay extended)
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
@@ -66,7 +66,7 @@ printf '\x04\xff\x1f\x00\x00\x00' >"$seeds/check/65537-8192"
 cp fuzz/seeds/replay/* "$seeds/replay/"
 
 declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192 [check]=6
-                   [replay]=16384)
+                   [replay]=16384 [extended]=22)
 failed=()
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log
