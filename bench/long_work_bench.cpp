@@ -63,7 +63,7 @@ void BM_Check(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const gon::cli::ChainStudy study({65537, 8192, bits, '.'}, true);
-    const std::string text = gon::cli::CheckText(study.Chain(), study.Exact(), study.Evaluations(), '.');
+    const std::string text = gon::cli::CheckText(study.Checked(), study.Exact(), study.Evaluations(), '.');
     benchmark::DoNotOptimize(text.data());
   }
 }

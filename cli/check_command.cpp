@@ -46,7 +46,8 @@ nlohmann::json Json(const ChainAccuracy& a) {
     e["worst_step"] = nullptr;
   } else {
     const StepError& w = a.steps[a.worst];
-    e["worst_step"] = {{"node", w.node}, {"level", w.level}};
+    e["worst_step"] = {{"node", w.node},
+                       {"level", w.level == ExactReference::kJoiningStep ? nlohmann::json(nullptr) : nlohmann::json(w.level)}};
     PutError(e["worst_step"], "abs_error", w.absError.get());
   }
   e["milliseconds"] = a.milliseconds;
@@ -57,17 +58,19 @@ nlohmann::json Json(const ChainAccuracy& a) {
 
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err) {
   Progress progress(Progress::ErrorIsTerminal());
-  const ChainStudy study({options.construction.prime, options.construction.vertex, options.bits, options.mark}, true,
+  const Construction& c = options.construction;
+  const ChainStudy study({c.prime, c.vertex, options.bits, options.mark, c.sides}, true,
                          &progress);
   progress.Done();
-  const ConstructionChain& chain = study.Chain();
+  const CheckedChain& chain = study.Checked();
   std::string text;
   if (options.json) {
-    nlohmann::json report = {{"prime", chain.prime},
-                             {"vertex", chain.vertex},
+    nlohmann::json report = {{"vertex", chain.vertex},
                              {"target", chain.target},
-                             {"steps", chain.blocks.size()},
+                             {"steps", chain.steps},
                              {"exact", FormatMpfr(study.Exact().cosine.get(), CheckExactDigits(options.bits), '.')}};
+    // A Fermat prime's polygon as "prime", any other N-gon as "sides".
+    report[c.prime == kAnySidesPrime ? "sides" : "prime"] = chain.sides;
     report["evaluations"] = nlohmann::json::array();
     for (const ChainAccuracy& a : study.Evaluations()) report["evaluations"].push_back(Json(a));
     report["exact_milliseconds"] = study.Exact().milliseconds;

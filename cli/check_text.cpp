@@ -27,8 +27,7 @@ CheckSection SectionOf(const ChainAccuracy& a, char mark) {
   CheckSection section{ArithmeticTitle(a), {}};
   const auto row = [&](std::string label, std::string value) { section.rows.push_back({std::move(label), std::move(value)}); };
   if (a.failure) {
-    row("failed", "at node " + std::to_string(a.failedNode) + " (level " + std::to_string(LevelOf(a.failedNode)) +
-                      "): " + *a.failure);
+    row("failed", "at " + StepPlace(a.failedNode, a.failedLevel) + ": " + *a.failure);
   } else {
     row("x as shown", a.shown);
     row("x to " + std::to_string(CheckXDigits(a)) + " digits", FormatMpfr(a.x.get(), CheckXDigits(a), mark));
@@ -70,27 +69,32 @@ std::optional<double> Log10Of(mpfr_srcptr e) {
   return mpfr_get_d(l.get(), MPFR_RNDN);
 }
 
-std::string WorstStepText(const ChainAccuracy& a, char mark) {
-  const StepError& w = a.steps[a.worst];
-  return "node " + std::to_string(w.node) + " (level " + std::to_string(w.level) + "), absolute error " +
-         ErrorText(w.absError.get(), mark);
+std::string StepPlace(std::int32_t node, int level) {
+  return "node " + std::to_string(node) +
+         (level == ExactReference::kJoiningStep ? " (joining step)" : " (level " + std::to_string(level) + ")");
 }
 
-CheckReport CheckParts(const ConstructionChain& chain, const ExactReference& exact,
+std::string WorstStepText(const ChainAccuracy& a, char mark) {
+  const StepError& w = a.steps[a.worst];
+  return StepPlace(w.node, w.level) + ", absolute error " + ErrorText(w.absError.get(), mark);
+}
+
+CheckReport CheckParts(const CheckedChain& chain, const ExactReference& exact,
                        const std::vector<ChainAccuracy>& evaluations, char mark) {
   const int exactDigits = CheckExactDigits(evaluations.back().extended ? 0 : evaluations.back().bits);
   CheckReport report;
-  report.heading = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.prime) +
-                   "-gon: target node " + std::to_string(chain.target) + ", " + Steps(chain.blocks.size());
-  report.cosine = {"cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.prime) + ")",
+  report.heading = "Vertex " + std::to_string(chain.vertex) + " of the regular " + std::to_string(chain.sides) +
+                   "-gon: target node " + std::to_string(chain.target) + ", " + Steps(chain.steps);
+  report.cosine = {"cos(2*pi*" + std::to_string(chain.vertex) + "/" + std::to_string(chain.sides) + ")",
                    FormatMpfr(exact.cosine.get(), exactDigits, mark)};
-  report.exactTime = Milliseconds(exact.milliseconds, mark) + " (every period of the chain within 2^-" +
+  report.exactTime = Milliseconds(exact.milliseconds, mark) + " (every " +
+                     (exact.table == kAnySides ? "value" : "period") + " of the chain within 2^-" +
                      std::to_string(exact.bits) + ")";
   for (const ChainAccuracy& a : evaluations) report.sections.push_back(SectionOf(a, mark));
   return report;
 }
 
-std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
+std::string CheckText(const CheckedChain& chain, const ExactReference& exact,
                       const std::vector<ChainAccuracy>& evaluations, char mark) {
   const CheckReport report = CheckParts(chain, exact, evaluations, mark);
   std::string text = report.heading + "\n" + report.cosine.label + " = " + report.cosine.value + "\n";

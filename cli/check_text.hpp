@@ -1,6 +1,7 @@
 #pragma once
 // The texts of `check`, shared with the pictures and the report so that they write the same
 // numbers in the same words.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ std::string ArithmeticTitle(const ChainAccuracy& a);
 std::string ErrorText(mpfr_srcptr e, char mark);
 // log10 of an error, nothing for zero (from MPFR: no underflow at any precision).
 std::optional<double> Log10Of(mpfr_srcptr e);
-// The step furthest from its exact period: "node N (level L), absolute error E". Needs steps.
+// Where a step stands: "node N (level L)", or "node N (joining step)" for a step that joins the
+// angles of an N-gon's chain.
+std::string StepPlace(std::int32_t node, int level);
+// The step furthest from its exact value: "node N (level L), absolute error E". Needs steps.
 std::string WorstStepText(const ChainAccuracy& a, char mark);
 // The report of `check` in parts: the lines at its head, then per evaluation a title and its
 // rows of a label and a value.
@@ -33,16 +37,23 @@ struct CheckSection {
   std::string title;  // "80-bit extended arithmetic", "MPFR at 128 bits"
   std::vector<CheckRow> rows;
 };
+// The chain judged: vertex K of the regular N-gon, the node of its last step, the number of steps.
+struct CheckedChain {
+  std::uint64_t sides = 0;
+  std::uint64_t vertex = 0;
+  std::int32_t target = 0;
+  std::size_t steps = 0;
+};
 struct CheckReport {
-  std::string heading;  // "Vertex K of the regular P-gon: target node T, N steps"
-  CheckRow cosine;      // "cos(2*pi*K/P)" and its digits
+  std::string heading;  // "Vertex K of the regular N-gon: target node T, S steps"
+  CheckRow cosine;      // "cos(2*pi*K/N)" and its digits
   std::string exactTime;  // "15717.9 ms (every period of the chain within 2^-65600)"
   std::vector<CheckSection> sections;
 };
-CheckReport CheckParts(const ConstructionChain& chain, const ExactReference& exact,
+CheckReport CheckParts(const CheckedChain& chain, const ExactReference& exact,
                        const std::vector<ChainAccuracy>& evaluations, char mark);
 // The whole text report of `check`: the parts, one row a line.
-std::string CheckText(const ConstructionChain& chain, const ExactReference& exact,
+std::string CheckText(const CheckedChain& chain, const ExactReference& exact,
                       const std::vector<ChainAccuracy>& evaluations, char mark);
 
 }  // namespace gon::cli

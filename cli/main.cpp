@@ -350,14 +350,6 @@ std::uint64_t SidesOf(const CLI::Option& option, const std::string& text, const 
   return sides;
 }
 
-// A command that builds only the chains of Fermat primes, given --sides N with another N.
-[[noreturn]] void SidesNotYet(std::uint64_t sides, const CLI::App& command) {
-  throw UsageFailure{"'" + command.get_name() + "' does not build the " + std::to_string(sides) +
-                         "-gon yet: with --sides it takes a Fermat prime N (3, 5, 17, 257, 65537); 'script', "
-                         "'chain' and 'construct' take every constructible N",
-                     &command};
-}
-
 // --prime P, or --sides N as its N-gon (a Fermat prime N as --prime N).
 void PolygonOf(const CLI::Option* primeOption, const CLI::Option* sidesOption, const Arguments& args,
                const CLI::App& command, Construction& c) {
@@ -724,7 +716,6 @@ int Commands(int argc, char** argv) {
     if (command.get_name() == "check") {
       CheckOptions options;
       options.construction = ConstructionOf(checkPrime, checkVertex, args, *check, checkSides);
-      if (options.construction.sides != 0) SidesNotYet(options.construction.sides, *check);
       options.bits = PrecisionOf(checkPrecision, args.precision, *check);
       options.json = args.json;
       SetDecimalMark(checkMark, args, *check);
@@ -737,9 +728,9 @@ int Commands(int argc, char** argv) {
       const Construction construction = ConstructionOf(isPicture ? picturePrime : reportPrime,
                                                        isPicture ? pictureVertex : reportVertex, args, which,
                                                        isPicture ? pictureSides : reportSides);
-      if (construction.sides != 0) SidesNotYet(construction.sides, which);
       PictureRequest request;
       request.prime = construction.prime;
+      request.sides = construction.sides;
       request.vertex = construction.vertex;
       request.bits = PrecisionOf(isPicture ? picturePrecision : reportPrecision, args.precision, which);
       gon::ReadDecimalMark();  // the numbers as `chain` and `check` write them by default

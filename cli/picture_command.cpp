@@ -28,7 +28,7 @@ int PictureCommand(PictureKind kind, const PictureRequest& request, const std::s
   std::string svg;
   switch (kind) {
     case PictureKind::kPolygon: svg = picture::PolygonPicture(study.Polygon()); break;
-    case PictureKind::kTree: svg = picture::TreePicture(study.Tree()); break;
+    case PictureKind::kTree: svg = picture::TreePicture(study.Trees()); break;
     case PictureKind::kError: svg = picture::ErrorPicture(study.Errors()); break;
   }
   progress.Done();

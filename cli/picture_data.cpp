@@ -8,6 +8,7 @@
 
 #include "check_text.hpp"
 #include "chain_evaluator.hpp"
+#include "commands.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
 #include "right_digits.hpp"
@@ -46,10 +47,7 @@ picture::XDigits DigitsOf(const ChainAccuracy& a, mpfr_srcptr cosine, char mark)
   return x;
 }
 
-std::string FailureText(const ChainAccuracy& a) {
-  return "fails at node " + std::to_string(a.failedNode) + " (level " + std::to_string(LevelOf(a.failedNode)) +
-         "): " + *a.failure;
-}
+std::string FailureText(const ChainAccuracy& a) { return "fails at " + StepPlace(a.failedNode, a.failedLevel) + ": " + *a.failure; }
 
 // Seconds one squaring takes at `bits`, timed here (a few milliseconds at most).
 double SquaringSeconds(int bits) {
@@ -68,56 +66,78 @@ double SquaringSeconds(int bits) {
 // What the study does and the time each part is expected to take: the exact periods, one
 // squaring a leaf over the cores; the 80-bit chain, a few microseconds a step; MPFR, about five
 // squarings' time a step (a square root, a square and the product's sums).
-std::vector<Progress::Stage> Stages(const ConstructionChain& chain, int bits) {
+std::vector<Progress::Stage> Stages(double leaves, std::size_t steps, int bits) {
   const int reference = std::max(64, bits) + kReferenceBitsBeyond;
   const double cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const double leaves = (chain.prime - 1) / 2.0;
-  const double steps = static_cast<double>(chain.blocks.size());
+  const double n = static_cast<double>(steps);
   std::vector<Progress::Stage> stages = {
       {"exact periods at " + std::to_string(reference) + " bits", leaves * SquaringSeconds(reference) / cores},
-      {"the chain in the 80-bit arithmetic", steps * 5e-6}};
-  if (bits > 0) stages.push_back({"the chain with MPFR at " + std::to_string(bits) + " bits", steps * 5 * SquaringSeconds(bits)});
+      {"the chain in the 80-bit arithmetic", n * 5e-6}};
+  if (bits > 0) stages.push_back({"the chain with MPFR at " + std::to_string(bits) + " bits", n * 5 * SquaringSeconds(bits)});
   return stages;
 }
 
 // The companion's command line that writes what the report leaves out.
-std::string Command(const std::string& command, const ConstructionChain& chain, int bits) {
+std::string Command(const std::string& command, const PictureRequest& request, int bits) {
   std::string line = "gon65537-cli ";
-  line.append(command).append(" --prime ").append(std::to_string(chain.prime)).append(" --vertex ");
-  line.append(std::to_string(chain.vertex));
+  line.append(command);
+  if (request.prime == kAnySidesPrime) {
+    line.append(" --sides ").append(std::to_string(request.sides));
+  } else {
+    line.append(" --prime ").append(std::to_string(request.prime));
+  }
+  line.append(" --vertex ").append(std::to_string(request.vertex));
   if (bits > 0) line.append(" --precision ").append(std::to_string(bits));
   return line;
 }
 
 }  // namespace
 
-ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate, Progress* progress)
-    : request_(request),
-      chain_(BuildConstructionChain(ProductTables::For(request.prime), request.vertex)),
-      script_(BuildCalculationScript(ProductTables::For(request.prime), chain_)) {
+ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate, Progress* progress) : request_(request) {
+  double leaves = 0;  // of the exact periods, for the progress
+  if (request.prime == kAnySidesPrime) {
+    sides_.emplace(BuildSidesChain(request.sides, static_cast<std::uint64_t>(request.vertex)));
+    script_ = sides_->lines;
+    std::size_t steps = sides_->steps.size();
+    for (const SidesPart& part : sides_->parts) {
+      steps += BuildConstructionChain(ProductTables::For(part.prime), part.residue).blocks.size();
+      leaves += (part.prime - 1) / 2.0;
+    }
+    checked_ = {request.sides, static_cast<std::uint64_t>(request.vertex), sides_->twice, steps};
+  } else {
+    const ProductTables& tables = ProductTables::For(request.prime);
+    chain_.emplace(BuildConstructionChain(tables, static_cast<std::int32_t>(request.vertex)));
+    script_ = BuildCalculationScript(tables, *chain_);
+    leaves = (request.prime - 1) / 2.0;
+    checked_ = {static_cast<std::uint64_t>(request.prime), static_cast<std::uint64_t>(request.vertex), chain_->target,
+                chain_->blocks.size()};
+  }
   if (!evaluate) return;
   const bool shown = progress != nullptr && progress->Shown();
-  if (shown) progress->Plan(Stages(chain_, request.bits));
+  if (shown) progress->Plan(Stages(leaves, checked_.steps, request.bits));
   if (shown) progress->Begin(0);
   {
     const ExactPeriods::ProgressHook hook([&](double f) {
       if (shown) progress->Fraction(f);
     });
-    exact_.emplace(ProductTables::For(request.prime), chain_, request.bits, CheckExactDigits(request.bits));
+    if (sides_) {
+      exact_.emplace(*sides_, request.bits, CheckExactDigits(request.bits));
+    } else {
+      exact_.emplace(ProductTables::For(request.prime), *chain_, request.bits, CheckExactDigits(request.bits));
+    }
   }
   if (shown) progress->Begin(1);
-  evaluations_.push_back(MeasureChain(chain_, script_, 0, exact_->periods, exact_->cosine.get(), request.mark));
+  evaluations_.push_back(MeasureChain(*exact_, script_, 0, request.mark));
   if (request.bits > 0) {
     if (shown) progress->Begin(2);
-    evaluations_.push_back(
-        MeasureChain(chain_, script_, request.bits, exact_->periods, exact_->cosine.get(), request.mark));
+    evaluations_.push_back(MeasureChain(*exact_, script_, request.bits, request.mark));
   }
 }
 
 picture::PolygonInput ChainStudy::Polygon() const {
   picture::PolygonInput in;
-  in.prime = chain_.prime;
-  in.vertex = chain_.vertex;
+  in.sides = checked_.sides;
+  in.vertex = checked_.vertex;
   const mpfr_srcptr cosine = exact_->cosine.get();
   // The most precise evaluation that ran through; the exact value when none did.
   const ChainAccuracy* use = nullptr;
@@ -130,8 +150,8 @@ picture::PolygonInput ChainStudy::Polygon() const {
     in.exactText = ExactText(cosine, last.extended ? kFewestDigits : ChainDigits(last.bits), request_.mark);
     for (const ChainAccuracy& a : evaluations_) {
       if (!in.xSource.empty()) in.xSource += "; ";
-      in.xSource.append(a.extended ? "the " : "").append(ArithmeticTitle(a)).append(" fails at node ");
-      in.xSource.append(std::to_string(a.failedNode));
+      in.xSource.append(a.extended ? "the " : "").append(ArithmeticTitle(a)).append(" fails at ");
+      in.xSource.append(StepPlace(a.failedNode, a.failedLevel));
     }
     return in;
   }
@@ -142,29 +162,51 @@ picture::PolygonInput ChainStudy::Polygon() const {
   return in;
 }
 
-picture::TreeInput ChainStudy::Tree() const {
-  picture::TreeInput in;
-  in.prime = chain_.prime;
-  in.vertex = chain_.vertex;
-  in.target = chain_.target;
-  in.steps.reserve(chain_.blocks.size());
-  for (const ChainBlock& b : chain_.blocks) in.steps.push_back({b.target, b.larger});
+picture::TreesInput ChainStudy::Trees() const {
+  picture::TreesInput in;
+  in.sides = checked_.sides;
+  in.vertex = checked_.vertex;
+  const auto add = [&in](const ConstructionChain& chain) {
+    picture::TreeInput tree;
+    tree.prime = chain.prime;
+    tree.vertex = chain.vertex;
+    tree.target = chain.target;
+    tree.steps.reserve(chain.blocks.size());
+    for (const ChainBlock& b : chain.blocks) tree.steps.push_back({b.target, b.larger});
+    in.trees.push_back(std::move(tree));
+  };
+  if (chain_) {
+    add(*chain_);
+    return in;
+  }
+  for (const SidesPart& part : sides_->parts) add(BuildConstructionChain(ProductTables::For(part.prime), part.residue));
+  if (sides_->twoExponent > 0) {
+    in.twoPart = std::to_string(sides_->twoResidue) + "/" + std::to_string(std::uint64_t{1} << sides_->twoExponent);
+  }
+  in.joiningSteps = sides_->steps.size();
   return in;
 }
 
 picture::ErrorInput ChainStudy::Errors() const {
   picture::ErrorInput in;
-  in.prime = chain_.prime;
-  in.vertex = chain_.vertex;
-  in.target = chain_.target;
-  for (const ChainBlock& b : chain_.blocks) in.nodes.push_back(b.target);
+  in.sides = checked_.sides;
+  in.vertex = checked_.vertex;
+  in.target = checked_.target;
+  for (const ExactReference::Node& n : exact_->order) {
+    in.nodes.push_back(n.node);
+    in.levels.push_back(n.level == ExactReference::kJoiningStep ? picture::kJoiningLevel : n.level);
+  }
   for (const ChainAccuracy& a : evaluations_) {
     picture::ErrorSeries s;
     s.name = ArithmeticTitle(a);
     s.bits = a.bits;
-    for (const StepError& e : a.steps) s.points.push_back({e.node, e.level, Log10(e.absError.get())});
+    for (const StepError& e : a.steps) {
+      s.points.push_back({e.node, e.level == ExactReference::kJoiningStep ? picture::kJoiningLevel : e.level,
+                          Log10(e.absError.get())});
+    }
     if (a.failure) {
       s.failedNode = a.failedNode;
+      s.failedAt = StepPlace(a.failedNode, a.failedLevel);
       s.failure = *a.failure;
     } else {
       s.xLog10Error = Log10(a.absError.get());
@@ -178,8 +220,8 @@ picture::ErrorInput ChainStudy::Errors() const {
 
 picture::ReportInput ChainStudy::Report() const {
   picture::ReportInput in;
-  in.prime = chain_.prime;
-  in.vertex = chain_.vertex;
+  in.sides = checked_.sides;
+  in.vertex = checked_.vertex;
   const mpfr_srcptr cosine = exact_->cosine.get();
   int digits = kFewestDigits;
   for (const ChainAccuracy& a : evaluations_) {
@@ -194,7 +236,7 @@ picture::ReportInput ChainStudy::Report() const {
     in.xs.push_back(std::move(x));
   }
   in.exactText = ExactText(cosine, digits, request_.mark);
-  const CheckReport check = CheckParts(chain_, *exact_, evaluations_, request_.mark);
+  const CheckReport check = CheckParts(checked_, *exact_, evaluations_, request_.mark);
   in.heading = check.heading;
   in.summary.push_back({"", {{check.cosine.label, check.cosine.value}, {"exact values", check.exactTime}}});
   for (const CheckSection& section : check.sections) {
@@ -202,10 +244,10 @@ picture::ReportInput ChainStudy::Report() const {
     for (const CheckRow& row : section.rows) s.rows.push_back({row.label, row.value});
     in.summary.push_back(std::move(s));
   }
-  in.checkCommand = Command("check", chain_, request_.bits);
-  in.scriptCommand = Command("script", chain_, 0);
+  in.checkCommand = Command("check", request_, request_.bits);
+  in.scriptCommand = Command("script", request_, 0);
   in.polygonSvg = picture::PolygonPicture(Polygon(), false);
-  in.treeSvg = picture::TreePicture(Tree(), false);
+  in.treeSvg = picture::TreePicture(Trees(), false);
   in.errorSvg = picture::ErrorPicture(Errors(), false);
   in.chain = script_;
   return in;

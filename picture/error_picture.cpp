@@ -59,7 +59,7 @@ double NiceStep(double range, int most) {
   }
 }
 
-int LevelOf(std::int32_t node) { return static_cast<int>(std::bit_width(static_cast<std::uint32_t>(node) + 1u)) - 1; }
+std::string LevelText(int level) { return level == kJoiningLevel ? "joining" : std::to_string(level); }
 
 // log10 of an error in units of 2^-bits.
 double InUnits(double log10Error, int bits) { return log10Error + bits * kLog10Of2; }
@@ -69,7 +69,7 @@ std::string Bits(int bits) { return Power("2", -bits); }
 }  // namespace
 
 std::string ErrorPicture(const ErrorInput& in, bool standalone) {
-  const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  const std::string p = std::to_string(in.sides), k = std::to_string(in.vertex);
   const std::size_t n = in.nodes.size();
   const std::size_t count = std::min<std::size_t>(in.series.size(), 2);
 
@@ -181,8 +181,8 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
   };
   std::vector<Start> starts;
   for (std::size_t i = 0; i < n; ++i) {
-    const int l = LevelOf(in.nodes[i]);
-    if (i > 0 && l == LevelOf(in.nodes[i - 1])) continue;
+    const int l = in.levels[i];
+    if (i > 0 && l == in.levels[i - 1]) continue;
     starts.push_back({l, kLeft + static_cast<double>(i) * slot});
     svg.Line(starts.back().x, kTop - 14, starts.back().x, kExactBand + 10, {"#999", "none", 1, "3 3"});
   }
@@ -190,11 +190,11 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
   LeftOut leftOut;
   for (std::size_t a = 0; a < starts.size();) {
     std::size_t b = a;
-    std::string text = std::to_string(starts[a].level);
+    std::string text = LevelText(starts[a].level);
     const auto width = [&](const std::string& t) { return TextWidth(t, 12, false, false) + 3 + kTextGap + 2; };
     while (b + 1 < starts.size() && starts[b + 1].x < starts[a].x + width(text)) {
       ++b;
-      text = std::to_string(starts[a].level) + "\xE2\x80\x93" + std::to_string(starts[b].level);
+      text = LevelText(starts[a].level) + "\xE2\x80\x93" + LevelText(starts[b].level);
     }
     if (!svg.Place({{{text}}, levelStyle, {{starts[a].x + 3, kTop - 22, Anchor::kStart},
                                            {starts[a].x - 3, kTop - 22, Anchor::kEnd},
@@ -276,8 +276,7 @@ std::string ErrorPicture(const ErrorInput& in, bool standalone) {
       // The message is a sentence of its own; its full stop would stand before the "; " below.
       std::string message = s.failure;
       if (!message.empty() && message.back() == '.') message.pop_back();
-      line += "fails at node " + std::to_string(*s.failedNode) + " (level " + std::to_string(LevelOf(*s.failedNode)) +
-              "): " + message;
+      line += "fails at " + s.failedAt + ": " + message;
     } else {
       line += "x error " + s.xErrorText;
     }

@@ -27,12 +27,12 @@ std::string DigitsVerdict(const XDigits& x);
 // "above 1: not a cosine" (or below -1) for a value outside [-1, 1], else empty.
 std::string OutsideVerdict(const XDigits& x);
 
-// The regular P-gon in the unit circle and its vertex K.
+// The regular N-gon in the unit circle and its vertex K.
 struct PolygonInput {
-  std::int32_t prime = 0;
-  std::int32_t vertex = 0;
+  std::uint64_t sides = 0;
+  std::uint64_t vertex = 0;
   double x = 0;                     // where vertex K is drawn: the chain's x, or the exact value
-  std::string exactText;            // cos(2 pi K / P), correctly rounded to as many digits as x shows
+  std::string exactText;            // cos(2 pi K / N), correctly rounded to as many digits as x shows
   std::optional<XDigits> computed;  // the chain's x; none when the chain failed
   std::string xSource;              // its arithmetic, or why there is no x
 };
@@ -50,13 +50,26 @@ struct TreeInput {
   std::vector<TreeStep> steps;  // in script order; node 0 has no step
 };
 std::string TreePicture(const TreeInput& in, bool standalone = true);
+// The trees of an N-gon's chain: one per Fermat prime of its angle, one below the other (for a
+// Fermat prime N its own tree alone, as above).
+struct TreesInput {
+  std::uint64_t sides = 0;
+  std::uint64_t vertex = 0;
+  std::vector<TreeInput> trees;  // each with the prime's residue u of the angle as its vertex
+  std::string twoPart;           // "v/2^a" of the angle, or empty
+  std::size_t joiningSteps = 0;
+};
+std::string TreePicture(const TreesInput& in, bool standalone = true);
+
+// The level of the steps of an N-gon's chain that join its primes' angles.
+inline constexpr int kJoiningLevel = -1;
 
 // The absolute error of every step of one evaluation of the chain. The picture draws it in
 // units of 2^-bits of its arithmetic, so that every precision shows its structure on one scale,
 // with a scale of the absolute error beside it for each precision.
 struct ErrorPoint {
   std::int32_t node = 0;
-  int level = 0;
+  int level = 0;          // in its prime's tree; kJoiningLevel for a step that joins angles
   double log10Error = 0;  // log10 |value - exact period|; -infinity for an exact value
 };
 struct ErrorSeries {
@@ -64,16 +77,18 @@ struct ErrorSeries {
   int bits = 64;                    // the arithmetic's precision: 64 for the extended one
   std::vector<ErrorPoint> points;   // the steps computed, in script order
   std::optional<std::int32_t> failedNode;  // the evaluation failed at this node's step
+  std::string failedAt;             // "node N (level L)" as `check` writes it
   std::string failure;              // and this was its message
-  std::optional<double> xLog10Error;  // log10 |x - cos(2 pi K / P)| when it ran through
+  std::optional<double> xLog10Error;  // log10 |x - cos(2 pi K / N)| when it ran through
   std::string xErrorText;           // that error as `check` writes it
   std::string worstText;            // the worst step as `check` writes it
 };
 struct ErrorInput {
-  std::int32_t prime = 0;
-  std::int32_t vertex = 0;
+  std::uint64_t sides = 0;
+  std::uint64_t vertex = 0;
   std::int32_t target = 0;
   std::vector<std::int32_t> nodes;  // the chain's targets in script order
+  std::vector<int> levels;          // and the level of each, as ErrorPoint::level
   std::vector<ErrorSeries> series;  // one or two evaluations
 };
 std::string ErrorPicture(const ErrorInput& in, bool standalone = true);

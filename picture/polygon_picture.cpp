@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kWidth = 1000;
 constexpr double kNarrowWidth = 720;
+// Polygons with at most this many vertices show each vertex as a dot with its number.
+constexpr std::uint64_t kNumberedSides = 17;
 constexpr double kHeight = 760;
 constexpr double kCx = 345;  // centre of the circle
 constexpr double kCy = 365;
@@ -31,13 +33,26 @@ const std::string kMarkInk = "#c0392b";
 const std::string kAxisInk = "#666";
 const std::string kWrongInk = "#8c8c8c";  // digits of x that are not the cosine's
 
-// Vertex k of the P-gon, in the unit circle.
+// Vertex k of the N-gon, in the unit circle.
 struct Point {
   double x, y;
 };
-Point Vertex(std::int64_t k, std::int32_t prime) {
-  const double a = 2 * std::numbers::pi * static_cast<double>(k % prime) / prime;
+Point Vertex(std::uint64_t k, std::uint64_t sides) {
+  const double a = 2 * std::numbers::pi * static_cast<double>(k % sides) / static_cast<double>(sides);
   return {std::cos(a), std::sin(a)};
+}
+
+// Decimals that show an edge's length to about four significant digits (the 65537-gon's to three).
+int EdgeDecimals(double edge) {
+  if (edge >= 1e-3) return 4;
+  if (edge >= 1e-6) return 7;
+  return 3 - static_cast<int>(std::floor(std::log10(edge)));
+}
+
+// The number of the vertex i places after vertex K (before it for i < 0).
+std::uint64_t Around(const PolygonInput& in, int i) {
+  const auto d = static_cast<std::uint64_t>(i < 0 ? -i : i) % in.sides;
+  return (i < 0 ? in.vertex + (in.sides - d) : in.vertex + d) % in.sides;
 }
 
 // The shortest decimal text of a round length like 0.0001 or 0.05.
@@ -51,14 +66,14 @@ std::string Length(double v) {
 // two that puts them about two pixels apart: its sides then lie within a hundredth of a pixel
 // of the polygon's own (and of the circle: at this size the 65537-gon is a circle to the eye;
 // the inset shows its vertices), and the file stays small.
-PathData Outline(std::int32_t prime) {
-  const double side = 2 * std::numbers::pi * kRadius / prime;
-  std::int32_t step = 1;
-  while (step * 2 * side <= 2 && prime / (step * 2) >= 64) step *= 2;
-  PathData d(prime > 1000 ? 1 : 2);
-  d.Reserve(static_cast<std::size_t>(prime / step + 1) * 14);
-  for (std::int32_t k = 0; k < prime; k += step) {
-    const Point p = Vertex(k, prime);
+PathData Outline(std::uint64_t sides) {
+  const double side = 2 * std::numbers::pi * kRadius / static_cast<double>(sides);
+  std::uint64_t step = 1;
+  while (static_cast<double>(step) * 2 * side <= 2 && sides / (step * 2) >= 64) step *= 2;
+  PathData d(sides > 1000 ? 1 : 2);
+  d.Reserve(static_cast<std::size_t>(sides / step + 1) * 14);
+  for (std::uint64_t k = 0; k < sides; k += step) {
+    const Point p = Vertex(k, sides);
     d.Cmd(k == 0 ? 'M' : 'L', {kCx + kRadius * p.x, kCy - kRadius * p.y});
   }
   d.Cmd('Z', {});
@@ -69,7 +84,7 @@ PathData Outline(std::int32_t prime) {
 double Outward(Point p) { return std::atan2(-p.y, p.x); }
 
 void Inset(Svg& svg, const PolygonInput& in, Point v, LeftOut& leftOut) {
-  const double edge = 2 * std::sin(std::numbers::pi / in.prime);
+  const double edge = 2 * std::sin(std::numbers::pi / static_cast<double>(in.sides));
   const double half = 2.5 * edge;  // two neighbours on either side show
   const double scale = kInsetSize / (2 * half);
   const double magnification = scale / kRadius;
@@ -92,21 +107,21 @@ void Inset(Svg& svg, const PolygonInput& in, Point v, LeftOut& leftOut) {
   svg.BeginClippedGroup(kInsetX, kInsetY, kInsetSize, kInsetSize);
   // The circle: an arc sampled finely enough that it is round at this magnification.
   PathData arc(2);
-  const double a0 = 2 * std::numbers::pi * in.vertex / in.prime;
+  const double a0 = 2 * std::numbers::pi * static_cast<double>(in.vertex) / static_cast<double>(in.sides);
   for (int i = -60; i <= 60; ++i) {
-    const double a = a0 + i * (4.0 / 60) * 2 * std::numbers::pi / in.prime;
+    const double a = a0 + i * (4.0 / 60) * 2 * std::numbers::pi / static_cast<double>(in.sides);
     arc.Cmd(i == -60 ? 'M' : 'L', {X(std::cos(a)), Y(std::sin(a))});
   }
   svg.Path(arc, {kCircleInk, "none", 3});
   // The polygon's edges and vertices near K; the vertices are kept free of text.
   PathData edges(2);
   for (int i = -4; i <= 4; ++i) {
-    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
+    const Point p = Vertex(Around(in, i), in.sides);
     edges.Cmd(i == -4 ? 'M' : 'L', {X(p.x), Y(p.y)});
   }
   svg.Path(edges, {kInk, "none", 1.5});
   for (int i = -4; i <= 4; ++i) {
-    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
+    const Point p = Vertex(Around(in, i), in.sides);
     const double r = i == 0 ? 6 : 4;
     svg.Circle(X(p.x), Y(p.y), r, {"none", i == 0 ? kMarkInk : kInk});
     const Box dot{X(p.x) - r, Y(p.y) - r, X(p.x) + r, Y(p.y) + r};
@@ -132,8 +147,8 @@ void Inset(Svg& svg, const PolygonInput& in, Point v, LeftOut& leftOut) {
   svg.Reserve({bx - 6, by - 22, bx + barWidth + 6, by + 8});
   // The names: vertex K first, outside the circle where there is room, else joined by a leader.
   for (int i : {0, -1, 1}) {
-    const Point p = Vertex(in.vertex + in.prime + i, in.prime);
-    const std::int32_t k = (in.vertex + in.prime + i) % in.prime;
+    const Point p = Vertex(Around(in, i), in.sides);
+    const std::uint64_t k = Around(in, i);
     // Outwards, and for a neighbour turned away from vertex K, so that each name stays by its own.
     double prefer = Outward(p);
     if (i != 0) {
@@ -162,7 +177,7 @@ void Inset(Svg& svg, const PolygonInput& in, Point v, LeftOut& leftOut) {
   ty = svg.Paragraph(kInsetX, ty, width, {{"scale bar: " + Length(bar) + " (radius = 1)"}}, {14, Anchor::kStart, kInk},
                      20) + 20;
   ty = svg.Paragraph(kInsetX, ty, width,
-                     {{"edge 2 sin(\xCF\x80/" + std::to_string(in.prime) + ") \xE2\x89\x88 " + Num(edge, edge < 1e-3 ? 7 : 4)}},
+                     {{"edge 2 sin(\xCF\x80/" + std::to_string(in.sides) + ") \xE2\x89\x88 " + Num(edge, EdgeDecimals(edge))}},
                      {14, Anchor::kStart, kInk}, 20) + 20;
   svg.Paragraph(kInsetX, ty, width, {{"blue: the circle; black: the polygon"}}, {14, Anchor::kStart, kInk}, 20);
 }
@@ -179,7 +194,7 @@ std::vector<TextRun> XRuns(const XDigits& x) {
 }  // namespace
 
 std::string PolygonPicture(const PolygonInput& in, bool standalone) {
-  const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  const std::string p = std::to_string(in.sides), k = std::to_string(in.vertex);
   const std::string cosine = "cos(2\xCF\x80\xC2\xB7" + k + "/" + p + ")";
   std::string about;
   if (in.computed) {
@@ -194,10 +209,10 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
     about = " marked at " + cosine + " = " + in.exactText + " (" + in.xSource + ")";
   }
   // Without an inset the canvas ends right of the circle.
-  const double width = in.prime >= 257 ? kWidth : kNarrowWidth;
+  const double width = in.sides >= 257 ? kWidth : kNarrowWidth;
   Svg svg(width, kHeight, "The regular " + p + "-gon and vertex " + k,
           "The unit circle with the regular " + p + "-gon inscribed (vertex 0 at (1, 0)), vertex " + k + about +
-              (in.prime >= 257 ? "; an inset magnifies the neighbourhood of vertex " + k : std::string()) + ".",
+              (in.sides >= 257 ? "; an inset magnifies the neighbourhood of vertex " + k : std::string()) + ".",
           "polygon-", Svg::Texts::kPlaced);
   LeftOut leftOut;
 
@@ -235,17 +250,17 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
 
   // Circle and polygon: for the large polygons one line at this size.
   svg.Circle(kCx, kCy, kRadius, {kCircleInk, "none", 4});
-  svg.Path(Outline(in.prime), {kInk, "none", 1.2});
-  if (in.prime <= 17) {
-    for (std::int32_t i = 0; i < in.prime; ++i) {
-      const Point q = Vertex(i, in.prime);
+  svg.Path(Outline(in.sides), {kInk, "none", 1.2});
+  if (in.sides <= kNumberedSides) {
+    for (std::uint64_t i = 0; i < in.sides; ++i) {
+      const Point q = Vertex(i, in.sides);
       svg.Circle(kCx + kRadius * q.x, kCy - kRadius * q.y, 3.5, {"none", kInk});
       svg.Reserve({kCx + kRadius * q.x - 4, kCy - kRadius * q.y - 4, kCx + kRadius * q.x + 4, kCy - kRadius * q.y + 4});
     }
   }
 
   // Vertex K from the chain's x: y = +-sqrt((1 - x)(1 + x)), + for K < P/2.
-  const double y = std::sqrt(std::max(0.0, (1 - in.x) * (1 + in.x))) * (2 * in.vertex < in.prime ? 1 : -1);
+  const double y = std::sqrt(std::max(0.0, (1 - in.x) * (1 + in.x))) * (2 * in.vertex < in.sides ? 1 : -1);
   const Point v{in.x, y};
   const double vx = kCx + kRadius * v.x, vy = kCy - kRadius * v.y;
   svg.Line(vx, vy, vx, kCy, {kMarkInk, "none", 1.5, "6 4"});
@@ -258,7 +273,7 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
   svg.ReserveLine(kCx, kCy, vx, vy);
 
   // The inset, with its texts, before the labels of the main drawing, which keep out of it.
-  if (in.prime >= 257) Inset(svg, in, {Vertex(in.vertex, in.prime).x, Vertex(in.vertex, in.prime).y}, leftOut);
+  if (in.sides >= 257) Inset(svg, in, {Vertex(in.vertex, in.sides).x, Vertex(in.vertex, in.sides).y}, leftOut);
 
   // The name inside the circle, towards the centre, where the polygon leaves room; the value at
   // the foot, on the side of the axis away from the vertex.
@@ -278,10 +293,10 @@ std::string PolygonPicture(const PolygonInput& in, bool standalone) {
   }
 
   // The numbers of the vertices of the small polygons, outside the circle.
-  if (in.prime <= 17) {
-    for (std::int32_t i = 0; i < in.prime; ++i) {
+  if (in.sides <= kNumberedSides) {
+    for (std::uint64_t i = 0; i < in.sides; ++i) {
       if (i == in.vertex) continue;  // named in red
-      const Point q = Vertex(i, in.prime);
+      const Point q = Vertex(i, in.sides);
       const double qx = kCx + kRadius * q.x, qy = kCy - kRadius * q.y;
       if (!svg.Place({{{std::to_string(i)}}, {12, Anchor::kMiddle, kAxisInk}, SpotsAround(qx, qy, 9, 12, Outward(q)),
                       std::pair{qx, qy}})) {

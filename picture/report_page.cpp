@@ -140,7 +140,7 @@ void Figure(std::string& html, const std::string& heading, const std::string& sv
 // The cosine, then each evaluation's x with its wrong digits set apart and what its digits are worth.
 void XSection(std::string& html, const ReportInput& in) {
   const std::string cosine =
-      "cos(2\xCF\x80\xC2\xB7" + std::to_string(in.vertex) + "/" + std::to_string(in.prime) + ")";
+      "cos(2\xCF\x80\xC2\xB7" + std::to_string(in.vertex) + "/" + std::to_string(in.sides) + ")";
   html += "<section class=\"x\">\n<h2>x against the cosine</h2>\n<p><b>" + EscapeXml(cosine) +
           " = <span class=\"value\">" + EscapeXml(in.exactText) + "</span></b> (exact)</p>\n";
   for (const ReportX& e : in.xs) {
@@ -166,7 +166,7 @@ void XSection(std::string& html, const ReportInput& in) {
 }  // namespace
 
 std::string ReportPage(const ReportInput& in) {
-  const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex);
+  const std::string p = std::to_string(in.sides), k = std::to_string(in.vertex);
   const std::string title = "Vertex " + k + " of the regular " + p + "-gon: the construction and its accuracy";
   std::string html;
   html.reserve(in.polygonSvg.size() + in.treeSvg.size() + in.errorSvg.size() + in.chain.size() * 50 + 16000);

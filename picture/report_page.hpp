@@ -35,8 +35,8 @@ struct SummarySection {
 };
 
 struct ReportInput {
-  std::int32_t prime = 0;
-  std::int32_t vertex = 0;
+  std::uint64_t sides = 0;
+  std::uint64_t vertex = 0;
   std::string exactText;           // cos(2 pi K / P), to as many digits as the longest x shows
   std::vector<ReportX> xs;         // every evaluation
   std::string heading;             // of `check`: the vertex, its target node and steps

@@ -413,6 +413,13 @@ void Svg::BeginGroup(std::string_view tooltip) {
 
 void Svg::EndGroup() { body_ += "</g>\n"; }
 
+void Svg::Embed(double x, double y, const Svg& picture) {
+  std::string element = picture.Finish(false);
+  element.insert(std::string_view("<svg ").size(), "x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" ");
+  body_ += element;
+  Reserve({x, y, x + picture.width_, y + picture.height_});
+}
+
 std::string Svg::Finish(bool standalone) const {
   std::string doc;
   if (standalone) doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

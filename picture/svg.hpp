@@ -185,6 +185,10 @@ class Svg {
   void BeginGroup(std::string_view tooltip = {});
   void EndGroup();
 
+  // Another picture drawn at (x, y) in its own size, from its element (Finish(false)); its
+  // texts keep to its own canvas, so the room it takes is reserved here.
+  void Embed(double x, double y, const Svg& picture);
+
   // The document: with the XML declaration for a file of its own, without it for inlining in
   // an HTML page.
   std::string Finish(bool standalone = true) const;

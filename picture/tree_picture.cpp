@@ -61,9 +61,8 @@ constexpr double kTickHeight = 11;
 // Rows that are not drawn with discs name their periods when they have at most this many.
 constexpr int kMostNamed = 12;
 
-}  // namespace
-
-std::string TreePicture(const TreeInput& in, bool standalone) {
+// The tree of one prime as a picture of its own; `idPrefix` keeps its ids apart from others'.
+Svg DrawTree(const TreeInput& in, std::string_view idPrefix) {
   const int deepest = static_cast<int>(std::bit_width(static_cast<std::uint32_t>(in.prime - 1))) - 2;
   const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex), t = std::to_string(in.target);
   const double height = Y(deepest) + 150;
@@ -89,7 +88,7 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
               " periods that the chain of vertex " + k + " computes, blue for the larger root (+), orange for the "
               "smaller (-), each joined to its parent; the target a" + t + " = 2 cos(2 pi " + k + "/" + p +
               ") and its ancestors in red.",
-          "tree-", Svg::Texts::kPlaced);
+          idPrefix, Svg::Texts::kPlaced);
   svg.Paragraph(20, 32, kWidth - 40, {{"Period tree of the " + p + "-gon: the chain of vertex " + k}},
                 {20, Anchor::kStart, kInk, true}, 24);
   svg.Text(20, 56,
@@ -260,6 +259,41 @@ std::string TreePicture(const TreeInput& in, bool standalone) {
                        " of them only count them."}},
                      {13, Anchor::kStart, "#555"}, 18);
   if (leftOut.Count() > 0) svg.Paragraph(20, ly + 22, kWidth - 40, {{leftOut.Note()}}, {13, Anchor::kStart, "#555"}, 18);
+  return svg;
+}
+
+}  // namespace
+
+std::string TreePicture(const TreeInput& in, bool standalone) { return DrawTree(in, "tree-").Finish(standalone); }
+
+std::string TreePicture(const TreesInput& in, bool standalone) {
+  if (in.trees.size() == 1 && static_cast<std::uint64_t>(in.trees.front().prime) == in.sides) {
+    return TreePicture(in.trees.front(), standalone);
+  }
+  const std::string n = std::to_string(in.sides), k = std::to_string(in.vertex);
+  std::string parts;
+  for (const TreeInput& t : in.trees) {
+    parts += (parts.empty() ? "" : " + ") + std::to_string(t.vertex) + "/" + std::to_string(t.prime);
+  }
+  if (!in.twoPart.empty()) parts += (parts.empty() ? "" : " + ") + in.twoPart;
+  const std::string title = "Period trees of the " + n + "-gon: the chain of vertex " + k;
+  std::vector<Svg> trees;
+  for (std::size_t i = 0; i < in.trees.size(); ++i) trees.push_back(DrawTree(in.trees[i], "tree" + std::to_string(i + 1) + "-"));
+  Svg svg(kWidth, 120, title,
+          "The angle of vertex " + k + " of the " + n + "-gon, " + k + "/" + n + " of a turn, is " + parts +
+              " (mod 1): one period tree for each Fermat prime of it, with the periods its chain computes; then " +
+              std::to_string(in.joiningSteps) + " steps join the angles (half angles, sines, the addition theorems).",
+          "trees-", Svg::Texts::kPlaced);
+  svg.Paragraph(20, 32, kWidth - 40, {{title}}, {20, Anchor::kStart, kInk, true}, 24);
+  double y = svg.Paragraph(20, 58, kWidth - 40,
+                           {{k + "/" + n + " of a turn = " + parts + " (mod 1); below, the tree of each prime; then " +
+                             std::to_string(in.joiningSteps) + " joining steps (half angles, sines, the addition theorems)"}},
+                           {14, Anchor::kStart, kInk}, 18) + 16;
+  for (const Svg& tree : trees) {
+    svg.GrowTo(y + tree.Height());
+    svg.Embed(0, y, tree);
+    y += tree.Height();
+  }
   return svg.Finish(standalone);
 }
 

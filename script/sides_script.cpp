@@ -43,36 +43,47 @@ std::string MoveNodes(const std::string& line, std::int32_t base) {
   return moved;
 }
 
-// The steps after the prime chains, with their node numbers in order.
+// The steps after the prime chains, with their node numbers in order and what each stands for.
 class Steps {
  public:
-  explicit Steps(std::vector<std::string>& lines) : lines_(lines) {}
+  Steps(std::vector<std::string>& lines, std::vector<SidesNode>& nodes) : lines_(lines), nodes_(nodes) {}
 
-  std::int32_t Half(std::int32_t s) { return Emit({Node(s), "/2"}); }
-  std::int32_t Sine(std::int32_t c, bool negative) {
-    return Emit({negative ? "-" : "", "Sqrt[(1 - ", Node(c), ")*(1 + ", Node(c), ")]"});
+  // cos of the angle t whose 2 cos is node s.
+  std::int32_t Half(std::int32_t s, std::uint64_t t) { return Emit({Node(s), "/2"}, {0, SidesValue::kCos, t}); }
+  // sin of the angle t whose cos is node c.
+  std::int32_t Sine(std::int32_t c, std::uint64_t t, bool negative) {
+    return Emit({negative ? "-" : "", "Sqrt[(1 - ", Node(c), ")*(1 + ", Node(c), ")]"}, {0, SidesValue::kSin, t});
   }
-  std::int32_t HalfAngle(std::int32_t c, bool negative) {
-    return Emit({negative ? "-" : "", "Sqrt[(1 + ", Node(c), ")/2]"});
+  // cos of the angle t, half of the angle whose cos is node c (plus a half turn when negative).
+  std::int32_t HalfAngle(std::int32_t c, std::uint64_t t, bool negative) {
+    return Emit({negative ? "-" : "", "Sqrt[(1 + ", Node(c), ")/2]"}, {0, SidesValue::kCos, t});
   }
-  std::int32_t Product(std::int32_t x, std::int32_t y) { return Emit({Node(x), "*", Node(y)}); }
-  std::int32_t Sum(std::int32_t x, std::int32_t y, bool minus) {
-    return Emit({Node(x), minus ? " - " : " + ", Node(y)});
+  std::int32_t Product(std::int32_t x, std::int32_t y) {
+    return Emit({Node(x), "*", Node(y)}, {0, SidesValue::kProduct, 0, x, y});
+  }
+  // The sum or difference of nodes x and y, which is `value` of the angle t.
+  std::int32_t Sum(std::int32_t x, std::int32_t y, bool minus, SidesValue value, std::uint64_t t) {
+    return Emit({Node(x), minus ? " - " : " + ", Node(y)}, {0, value, t});
   }
 
  private:
-  std::int32_t Emit(std::initializer_list<std::string_view> right) {
+  std::int32_t Emit(std::initializer_list<std::string_view> right, SidesNode meaning) {
     if (next_ > kSidesLastNode) throw std::logic_error("sides script: more steps than the table holds");
     lines_.push_back(Cat({Node(next_), " = "}) + Cat(right));
+    meaning.node = next_;
+    nodes_.push_back(meaning);
     return next_++;
   }
   std::vector<std::string>& lines_;
+  std::vector<SidesNode>& nodes_;
   std::int32_t next_ = kSidesFirstStepNode;
 };
 
+// A node and the angle t / n it holds the cosine or sine of.
 struct Angle {
   std::int32_t cos;
   std::int32_t sin;
+  std::uint64_t turn;
 };
 
 }  // namespace
@@ -88,25 +99,27 @@ std::int32_t SidesNodeBase(std::int32_t prime) {
   }
 }
 
-std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t vertex) {
-  if (sides > kMaxChainSides || !IsConstructible(sides)) {
-    throw std::invalid_argument(Cat({"sides script: ", std::to_string(sides), " is no constructible N up to ",
-                                     std::to_string(kMaxChainSides)}));
+SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex) {
+  if (sides > kMaxChainSides || !IsConstructible(sides) || (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides)))) {
+    throw std::invalid_argument(Cat({"sides chain: ", std::to_string(sides),
+                                     " is no constructible N up to ", std::to_string(kMaxChainSides),
+                                     " that is no Fermat prime"}));
   }
+  // The evaluators read the vertex of the trailer line as a 32-bit signed number.
   if (vertex < 1 || vertex >= sides || vertex > 2147483647u) {
     throw std::out_of_range(Cat({"vertex ", std::to_string(vertex), " is not one of 1..",
                                  std::to_string(std::min<std::uint64_t>(sides - 1, 2147483647u))}));
   }
-  const auto k = static_cast<std::int32_t>(vertex);
-  if (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides))) {
-    return BuildCalculationScript(static_cast<std::int32_t>(sides), k);
-  }
   const AngleSplit split = SplitAngle(sides, vertex);
-  const std::string n = std::to_string(sides);
-  const std::string kText = std::to_string(k);
-
-  std::vector<std::string> lines;
-  lines.push_back(Cat({"(* Sequence of calculations for regular ", n, "-gon.*)"}));
+  SidesChain chain;
+  chain.sides = sides;
+  chain.vertex = vertex;
+  chain.n = split.n;
+  chain.twoExponent = split.twoExponent;
+  chain.twoResidue = split.twoResidue;
+  const std::string kText = std::to_string(vertex);
+  std::vector<std::string>& lines = chain.lines;
+  lines.push_back(Cat({"(* Sequence of calculations for regular ", std::to_string(sides), "-gon.*)"}));
   lines.emplace_back(kSecondHeader);
   lines.emplace_back();
   lines.emplace_back("a0 = -1.000000000000000");
@@ -118,62 +131,82 @@ std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t ver
     const std::string u = std::to_string(part.residue), p = std::to_string(part.prime);
     lines.push_back(Cat({"(* ", u, "/", p, " of a turn: the chain of vertex ", u, " of the ", p, "-gon *)"}));
     const ProductTables& tables = ProductTables::For(part.prime);
-    const ConstructionChain chain = BuildConstructionChain(tables, part.residue);
-    const std::vector<std::string> prime = BuildCalculationScript(tables, chain);
+    const ConstructionChain prime = BuildConstructionChain(tables, part.residue);
+    const std::vector<std::string> script = BuildCalculationScript(tables, prime);
     const std::int32_t base = SidesNodeBase(part.prime);
     // Its blocks: after the four header lines, before the five trailer lines.
-    for (std::size_t i = 4; i + 5 < prime.size(); ++i) lines.push_back(MoveNodes(prime[i], base));
-    doubled.push_back(chain.target == 0 ? 0 : chain.target + base);
+    for (std::size_t i = 4; i + 5 < script.size(); ++i) lines.push_back(MoveNodes(script[i], base));
+    doubled.push_back(prime.target == 0 ? 0 : prime.target + base);
+    chain.parts.push_back({part.prime, part.residue});
   }
 
-  std::int32_t twice = 0;  // the node of 2 x
+  // Angles as t / n of a turn, t modulo n.
+  const std::uint64_t n = split.n;
+  const auto turnOf = [n](std::uint64_t numerator, std::uint64_t denominator) { return numerator * (n / denominator); };
+  const auto add = [n](std::uint64_t a, std::uint64_t b) { return a >= n - b ? a - (n - b) : a + b; };
+
   if (split.twoExponent == 0 && split.primes.size() == 1) {
-    twice = doubled.front();
+    chain.twice = doubled.front();
   } else {
     lines.emplace_back();
     lines.emplace_back("(* the angles joined: cos and sin of each, then the addition theorems *)");
-    Steps steps(lines);
+    Steps steps(lines, chain.steps);
     std::vector<Angle> angles;
     if (split.twoExponent > 0) {
       // v/2^a by half angles: theta_1 = pi, theta_(j+1) = theta_j / 2 (+ pi), from the bits of v.
       const std::uint64_t v = split.twoResidue;
       std::int32_t c = 0;  // cos(pi) = -1
+      std::uint64_t m = 1;
       for (int j = 1; j < split.twoExponent; ++j) {
-        const std::uint64_t m = v & ((std::uint64_t{2} << j) - 1);  // theta_(j+1) = 2 pi m / 2^(j+1)
+        m = v & ((std::uint64_t{2} << j) - 1);                      // theta_(j+1) = 2 pi m / 2^(j+1)
         const std::uint64_t quarter = std::uint64_t{1} << (j - 1);  // 2^(j+1) / 4
-        c = steps.HalfAngle(c, m > quarter && m < 3 * quarter);
+        c = steps.HalfAngle(c, turnOf(m, std::uint64_t{2} << j), m > quarter && m < 3 * quarter);
       }
       const std::uint64_t half = std::uint64_t{1} << (split.twoExponent - 1);
+      const std::uint64_t t = turnOf(v, std::uint64_t{1} << split.twoExponent);
       // A power of two alone needs no sine.
-      angles.push_back({c, split.primes.empty() ? 0 : steps.Sine(c, v > half)});
+      angles.push_back({c, split.primes.empty() ? 0 : steps.Sine(c, t, v > half), t});
     }
     for (std::size_t i = 0; i < split.primes.size(); ++i) {
-      const std::int32_t c = steps.Half(doubled[i]);
-      angles.push_back({c, steps.Sine(c, 2 * split.primes[i].residue > split.primes[i].prime)});
+      const PrimeAngle& part = split.primes[i];
+      const std::uint64_t t = turnOf(static_cast<std::uint64_t>(part.residue), static_cast<std::uint64_t>(part.prime));
+      const std::int32_t c = steps.Half(doubled[i], t);
+      angles.push_back({c, steps.Sine(c, t, 2 * part.residue > part.prime), t});
     }
     Angle sum = angles.front();
     for (std::size_t i = 1; i < angles.size(); ++i) {
       const Angle& b = angles[i];
+      const std::uint64_t t = add(sum.turn, b.turn);
       const std::int32_t cc = steps.Product(sum.cos, b.cos);
       const std::int32_t ss = steps.Product(sum.sin, b.sin);
-      const std::int32_t cos = steps.Sum(cc, ss, true);
+      const std::int32_t cos = steps.Sum(cc, ss, true, SidesValue::kCos, t);
       std::int32_t sin = 0;
       if (i + 1 < angles.size()) {  // the last sine is not needed
         const std::int32_t sc = steps.Product(sum.sin, b.cos);
         const std::int32_t cs = steps.Product(sum.cos, b.sin);
-        sin = steps.Sum(sc, cs, false);
+        sin = steps.Sum(sc, cs, false, SidesValue::kSin, t);
       }
-      sum = {cos, sin};
+      sum = {cos, sin, t};
     }
-    twice = steps.Sum(sum.cos, sum.cos, false);
+    chain.twice = steps.Sum(sum.cos, sum.cos, false, SidesValue::kTwiceCos, sum.turn);
   }
 
   lines.emplace_back();
-  lines.push_back(Cat({"x", kText, " = ", Node(twice), "/2"}));
+  lines.push_back(Cat({"x", kText, " = ", Node(chain.twice), "/2"}));
   lines.push_back(Cat({"Print[\"Constructed x of vertex ", kText, ": \",x", kText, "]"}));
-  lines.push_back(Cat({"shouldbe = N[Cos[", kText, "*2*Pi/", n, "]]"}));
+  lines.push_back(Cat({"shouldbe = N[Cos[", kText, "*2*Pi/", std::to_string(sides), "]]"}));
   lines.push_back(Cat({"Print[\"Calculated x of vertex ", kText, ":  \",shouldbe]"}));
-  return lines;
+  return chain;
+}
+
+std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t vertex) {
+  if (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides))) {
+    if (vertex < 1 || vertex >= sides) {
+      throw std::out_of_range(Cat({"vertex ", std::to_string(vertex), " is not one of 1..", std::to_string(sides - 1)}));
+    }
+    return BuildCalculationScript(static_cast<std::int32_t>(sides), static_cast<std::int32_t>(vertex));
+  }
+  return BuildSidesChain(sides, vertex).lines;
 }
 
 }  // namespace gon

@@ -29,8 +29,47 @@ inline constexpr std::int32_t kSidesLastNode = kSidesFirstStepNode + 127;
 // Where node 1 of the tree of `prime` lies in the table, minus 1.
 std::int32_t SidesNodeBase(std::int32_t prime);
 
-// The script of vertex K (1..N-1, at most 2147483647) of the regular N-gon, N constructible and
-// at most kMaxChainSides. std::invalid_argument for any other N, std::out_of_range for K.
+// What a node of the chain stands for, so that it can be judged against its exact value. Every
+// angle is t/n of a full turn, n the reduced denominator of K/N.
+enum class SidesValue {
+  kCos,        // cos(2 pi t / n)
+  kSin,        // sin(2 pi t / n)
+  kTwiceCos,   // 2 cos(2 pi t / n): the last step, and a prime's target period
+  kProduct,    // the product of the nodes `left` and `right`
+};
+
+struct SidesNode {
+  std::int32_t node;
+  SidesValue value;
+  std::uint64_t turn = 0;  // t, for the cosines and sines
+  std::int32_t left = 0, right = 0;
+};
+
+// One prime's part of the angle: the chain of vertex `residue` of the `prime`-gon, its nodes
+// moved by SidesNodeBase(prime).
+struct SidesPart {
+  std::int32_t prime;
+  std::int32_t residue;
+};
+
+struct SidesChain {
+  std::uint64_t sides = 0, vertex = 0;
+  std::uint64_t n = 1;             // the reduced denominator of vertex / sides
+  std::vector<SidesPart> parts;    // ascending primes
+  int twoExponent = 0;             // the angle's part v / 2^a, as SplitAngle gives it
+  std::uint64_t twoResidue = 0;
+  std::vector<SidesNode> steps;    // the joining steps, in order (none when one prime's chain is all)
+  std::int32_t twice = 0;          // the node of 2 x
+  std::vector<std::string> lines;  // the script
+};
+
+// The chain of vertex K (1..N-1, at most 2147483647) of the regular N-gon, N constructible, no Fermat prime and at
+// most kMaxChainSides. std::invalid_argument for any other N, std::out_of_range for K.
+SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex);
+
+// The script of vertex K (1..N-1, at most 2147483647) of the regular N-gon, N constructible and at most
+// kMaxChainSides: BuildSidesChain's lines, or the prime's own script. std::invalid_argument for
+// any other N, std::out_of_range for K.
 std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t vertex);
 
 }  // namespace gon

@@ -4,6 +4,9 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,16 +135,69 @@ TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
   EXPECT_TRUE(full.Exited(1)) << Describe(full);
 }
 
-TEST(CliSides, OtherCommandsTakeAFermatPrimeAndSaySoForAnyOtherN) {
-  for (const char* command : {"check", "report"}) {
-    const Outcome o = Cli({command, "--sides", "15"});
-    EXPECT_TRUE(o.Exited(2)) << command;
-    EXPECT_NE(o.err.find("'" + std::string(command) + "' does not build the 15-gon yet"), std::string::npos) << o.err;
+// check, the pictures and the report of an N-gon: the exact cosine and x as `chain` gives it, every
+// step judged; x = 0 (vertex N/4) judged against the radius.
+TEST(CliSides, CheckJudgesTheNGonsChain) {
+  const struct {
+    const char* n;
+    const char* k;
+    const char* bits;
+  } cases[] = {{"15", "4", nullptr}, {"12", "3", "128"}, {"4294967295", "2147483647", nullptr}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"check", "--sides", c.n, "--vertex", c.k, "--json"};
+    if (c.bits != nullptr) args.insert(args.end(), {"--precision", c.bits});
+    const Outcome o = Cli(args);
+    ASSERT_TRUE(o.Exited(0)) << c.n << ": " << Describe(o);
+    const nlohmann::json report = nlohmann::json::parse(o.out);
+    EXPECT_EQ(report["sides"], std::stoull(c.n));
+    EXPECT_FALSE(report.contains("prime"));
+    // The exact cosine to 40 digits against MPFR's cosine here.
+    MpfrNumber cosine(300);
+    mpfr_const_pi(cosine.get(), MPFR_RNDN);
+    mpfr_mul_ui(cosine.get(), cosine.get(), 2 * std::stoul(c.k), MPFR_RNDN);
+    mpfr_div_d(cosine.get(), cosine.get(), std::stod(c.n), MPFR_RNDN);
+    mpfr_cos(cosine.get(), cosine.get(), MPFR_RNDN);
+    MpfrNumber shown(300);
+    mpfr_set_str(shown.get(), report["exact"].get<std::string>().c_str(), 10, MPFR_RNDN);
+    mpfr_sub(shown.get(), shown.get(), cosine.get(), MPFR_RNDN);
+    EXPECT_LT(std::abs(mpfr_get_d(shown.get(), MPFR_RNDN)), 1e-39) << report["exact"];
+    const nlohmann::json& extended = report["evaluations"][0];
+    EXPECT_EQ(extended["failure"], nullptr);
+    EXPECT_GE(extended["correct_digits"].get<int>(), 15) << o.out;
+    const Outcome chain = Cli({"chain", "--sides", c.n, "--vertex", c.k});
+    ASSERT_TRUE(chain.Exited(0)) << Describe(chain);
+    EXPECT_EQ(report["steps"].get<std::size_t>() + 1, static_cast<std::size_t>(std::count(chain.out.begin(), chain.out.end(), '\n')));
+    if (c.bits != nullptr) {
+      EXPECT_GE(report["evaluations"][1]["correct_digits"].get<int>(), 37) << o.out;
+    }
   }
-  const Outcome bySides = Cli({"construct", "--sides", "17", "--summary"});
-  const Outcome byPrime = Cli({"construct", "--prime", "17", "--summary"});
-  ASSERT_TRUE(bySides.Exited(0)) << Describe(bySides);
-  EXPECT_EQ(bySides.out, byPrime.out);
+  const Outcome text = Cli({"check", "--sides", "12", "--vertex", "3"});
+  ASSERT_TRUE(text.Exited(0)) << Describe(text);
+  EXPECT_EQ(text.out.rfind("Vertex 3 of the regular 12-gon: target node ", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("cos(2*pi*3/12) = 0\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(every value of the chain within 2^-128)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  relative error    0.00e+00\n"), std::string::npos) << text.out;
+}
+
+TEST(CliSides, PicturesAndReportDrawTheNGon) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"picture", "polygon", "--sides", "15", "--vertex", "4"}, "The regular 15-gon and vertex 4"},
+      {{"picture", "error", "--sides", "51", "--vertex", "7"}, "the chain of vertex 7 of the 51-gon"},
+      // 4/15 = 1/3 + 14/15 - 1 = 2/3 + 3/5 (mod 1): the trees of 3 and 5.
+      {{"picture", "tree", "--sides", "15", "--vertex", "4"}, "Period tree of the 5-gon: the chain of vertex 3"},
+      {{"picture", "tree", "--sides", "17", "--vertex", "4"}, "Period tree of the 17-gon: the chain of vertex 4"},
+      {{"report", "--sides", "255", "--vertex", "100", "--precision", "128"}, "cos(2\xCF\x80\xC2\xB7" "100/255)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Cli(c.args);
+    ASSERT_TRUE(o.Exited(0)) << c.args[1] << ": " << Describe(o);
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << c.args[1] << " " << c.args[2];
+  }
+  const Outcome byPrime = Cli({"picture", "tree", "--prime", "17", "--vertex", "4"});
+  EXPECT_EQ(Cli({"picture", "tree", "--sides", "17", "--vertex", "4"}).out, byPrime.out);
   EXPECT_EQ(Cli({"polygon", "--sides", "5"}).out, Cli({"polygon", "--prime", "5"}).out);
 }
 

@@ -13,6 +13,7 @@
 #include "evaluator.hpp"
 #include "period_tree.hpp"
 #include "product_expression.hpp"
+#include "sides_script.hpp"
 #include "failures.hpp"
 #include "line_vectors.hpp"
 
@@ -71,7 +72,7 @@ TEST(ChainAccuracy, StepsAndXAgreeWithADirectComputation) {
     const ConstructionChain chain = BuildConstructionChain(tables, c.vertex);
     const std::vector<std::string> script = BuildCalculationScript(tables, chain);
     const ExactReference exact(tables, chain, c.bits, 40);
-    const ChainAccuracy a = MeasureChain(chain, script, c.bits, exact.periods, exact.cosine.get(), '.');
+    const ChainAccuracy a = MeasureChain(exact, script, c.bits, '.');
 
     // The exact cosine against MPFR's own, at far more bits.
     MpfrNumber cosine(2000), rounded(mpfr_get_prec(exact.cosine.get()));
@@ -140,8 +141,7 @@ TEST(ChainAccuracy, TheProgramsChainGivesTheProgramsX) {
   const ProductTables& tables = ProductTables::For(65537);
   const ConstructionChain chain = BuildConstructionChain(tables, 8192);
   const ExactReference exact(tables, chain, 0, 40);
-  const ChainAccuracy a =
-      MeasureChain(chain, BuildCalculationScript(tables, chain), 0, exact.periods, exact.cosine.get(), ',');
+  const ChainAccuracy a = MeasureChain(exact, BuildCalculationScript(tables, chain), 0, ',');
   VectorLineSource source(BuildCalculationScript());
   VectorLineSink sink;
   Evaluate(source, sink);
@@ -150,6 +150,54 @@ TEST(ChainAccuracy, TheProgramsChainGivesTheProgramsX) {
   EXPECT_EQ(a.shown, "0,707115255192549");
   EXPECT_EQ(a.correctDigits, 10);
   EXPECT_EQ(exact.bits, 64 + kReferenceBitsBeyond);
+}
+
+// An N-gon's chain: every step against the same chain evaluated with MPFR at 2000 bits, which
+// holds each node's value far beyond the judged precision (so a step judged by the wrong angle
+// or the wrong function shows), and x against MPFR's own cosine.
+TEST(ChainAccuracy, NGonStepsAgreeWithTheChainAtFarMoreBits) {
+  struct SidesCase {
+    std::uint64_t sides, vertex;
+    int bits;
+  };
+  const SidesCase cases[] = {{15, 4, 0},   {12, 5, 0},  {20, 3, 100}, {51, 7, 0},
+                             {96, 7, 0},   {40, 10, 0}, {4294967295u, 2147483647u, 0}, {65535, 1000, 128}};
+  for (const SidesCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vertex) + " of " + std::to_string(c.sides) + " at " + std::to_string(c.bits));
+    const SidesChain chain = BuildSidesChain(c.sides, c.vertex);
+    const ExactReference exact(chain, c.bits, 40);
+    const ChainAccuracy a = MeasureChain(exact, chain.lines, c.bits, '.');
+    ASSERT_FALSE(a.failure.has_value()) << *a.failure;
+
+    Values far;
+    VectorLineReader reader(chain.lines);
+    ChainOptions options;
+    options.prime = kAnySides;
+    options.bits = 2000;
+    EvaluateChain(reader, far, options);
+    ASSERT_EQ(a.steps.size(), far.nodes.size());
+    ASSERT_EQ(exact.order.size(), far.nodes.size());
+    MpfrNumber value(2000);
+    for (std::size_t i = 0; i < far.nodes.size(); ++i) {
+      ASSERT_EQ(a.steps[i].node, far.nodes[i]);
+      const double error = Abs(exact.Value(far.nodes[i]), far.values[i].get());
+      EXPECT_LT(error, std::ldexp(1.0, -static_cast<int>(exact.bits))) << far.nodes[i];
+      EXPECT_EQ(a.steps[i].level == ExactReference::kJoiningStep, far.nodes[i] >= kSidesFirstStepNode) << far.nodes[i];
+    }
+    MpfrNumber cosine(2000);
+    mpfr_const_pi(cosine.get(), MPFR_RNDN);
+    mpfr_mul_ui(cosine.get(), cosine.get(), 2 * (c.vertex % c.sides), MPFR_RNDN);
+    mpfr_div_d(cosine.get(), cosine.get(), static_cast<double>(c.sides), MPFR_RNDN);
+    mpfr_cos(cosine.get(), cosine.get(), MPFR_RNDN);
+    EXPECT_LT(Abs(exact.cosine.get(), cosine.get()), std::ldexp(1.0, -static_cast<int>(exact.bits)));
+    const double abs = Abs(a.x.get(), cosine.get());
+    EXPECT_NEAR(mpfr_get_d(a.absError.get(), MPFR_RNDN), abs, abs * 1e-9);
+    if (mpfr_zero_p(exact.cosine.get())) {
+      // x = 0 exactly where the cosine is: its error counts against the radius.
+      EXPECT_TRUE(mpfr_equal_p(a.relError.get(), a.absError.get()));
+    }
+    EXPECT_GE(a.correctDigits, c.bits == 0 ? 15 : 30);
+  }
 }
 
 }  // namespace

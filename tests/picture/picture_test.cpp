@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "period_tree.hpp"
 #include "pictures.hpp"
 #include "report_page.hpp"
 #include "svg.hpp"
@@ -132,12 +133,13 @@ TEST(Placer, ParagraphBreaksAtBlanksAndKeepsNamedPiecesWhole) {
 TreeInput Tree17() { return {17, 1, 7, {{1, true}, {2, false}, {3, true}, {4, true}, {7, true}}}; }
 
 ErrorInput Errors17(bool failing) {
-  ErrorInput in{17, 1, 7, {1, 2, 3, 4, 7}, {}};
-  ErrorSeries s{"80-bit extended arithmetic", 64, {}, {}, {}, {}, {}, {}};
+  ErrorInput in{17, 1, 7, {1, 2, 3, 4, 7}, {1, 1, 2, 2, 3}, {}};
+  ErrorSeries s{"80-bit extended arithmetic", 64, {}, {}, {}, {}, {}, {}, {}};
   const double e[] = {-19.1, -19.1, -19, -std::numeric_limits<double>::infinity(), -18.7};
   for (int i = 0; i < (failing ? 3 : 5); ++i) s.points.push_back({in.nodes[static_cast<std::size_t>(i)], 1, e[i]});
   if (failing) {
     s.failedNode = 4;
+    s.failedAt = "node 4 (level 2)";
     s.failure = "Invalid floating point operation";
   } else {
     s.xLog10Error = -19.05;
@@ -149,7 +151,7 @@ ErrorInput Errors17(bool failing) {
 }
 
 // The polygon's input with x split as the core would: `right` digits, then `wrong` ones.
-PolygonInput Polygon(std::int32_t prime, std::int32_t vertex, double x, const std::string& exact, const std::string& right,
+PolygonInput Polygon(std::uint64_t prime, std::uint64_t vertex, double x, const std::string& exact, const std::string& right,
                      const std::string& wrong, int rightDigits, int outside = 0) {
   XDigits d;
   d.right = right;
@@ -279,12 +281,13 @@ std::vector<long> ScaleExponents(const std::string& doc, const std::string& ink)
 // and said to agree.
 TEST(Pictures, ErrorPictureScalesEveryPrecision) {
   for (const int bits : {64, 128, 4096, 65536}) {
-    ErrorInput in{65537, 8192, 63487, {}, {}};
-    ErrorSeries extended{"80-bit extended arithmetic", 64, {}, {}, {}, -10.3, "5.94e-11", "node 5 (level 2), absolute error 3.08e-10"};
-    ErrorSeries mpfr{"MPFR at " + std::to_string(bits) + " bits", bits, {}, {}, {}, {}, "", ""};
+    ErrorInput in{65537, 8192, 63487, {}, {}, {}};
+    ErrorSeries extended{"80-bit extended arithmetic", 64, {}, {}, {}, {}, -10.3, "5.94e-11", "node 5 (level 2), absolute error 3.08e-10"};
+    ErrorSeries mpfr{"MPFR at " + std::to_string(bits) + " bits", bits, {}, {}, {}, {}, {}, "", ""};
     const double unit = bits * std::log10(2.0);
     for (int i = 0; i < 300; ++i) {
       in.nodes.push_back(i + 1);
+      in.levels.push_back(LevelOf(i + 1));
       const double spread = 9.0 * i / 300;
       extended.points.push_back({i + 1, 1, i == 7 ? -std::numeric_limits<double>::infinity() : -19.2 + spread});
       mpfr.points.push_back({i + 1, 1, bits == 64 ? extended.points.back().log10Error : -unit + 1 + spread});
@@ -326,7 +329,7 @@ TEST(Pictures, ErrorPictureScalesEveryPrecision) {
 
 TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
   ReportInput in;
-  in.prime = 17;
+  in.sides = 17;
   in.vertex = 1;
   in.exactText = "0.99999998161699";  // as for vertex 2 of 65537, whose 80-bit x is above 1
   in.xs = {{"80-bit extended arithmetic", Polygon(17, 1, 1, "", "1.0000000", "0065294", 8, 1).computed, ""},
@@ -370,7 +373,7 @@ TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
 // and the command that writes them all; a long script shows only the root line of each step.
 TEST(ReportPage, FoldsLongNumbersAndLongChains) {
   ReportInput in;
-  in.prime = 65537;
+  in.sides = 65537;
   in.vertex = 16384;
   const std::string digits(19728, '7');
   in.summary = {{"", {{"cos(2*pi*16384/65537)", std::string("2.").append(digits).append("E-5")}, {"exact values", "1.0 ms"}}},

@@ -192,7 +192,7 @@ TEST(TextLayout, NoTextMeetsAnotherOrLeavesItsPlace) {
                                   (bits == 0 ? std::string("80") : std::to_string(bits)) + " bits";
         std::vector<std::pair<std::string, std::string>> docs = {{"polygon", picture::PolygonPicture(study.Polygon())},
                                                                  {"error", picture::ErrorPicture(study.Errors())}};
-        if (bits == 0) docs.emplace_back("tree", picture::TreePicture(study.Tree()));
+        if (bits == 0) docs.emplace_back("tree", picture::TreePicture(study.Trees()));
         for (const auto& [kind, svg] : docs) {
           ++pictures;
           const std::vector<std::string> faults = LayoutFaults(svg);
@@ -214,7 +214,7 @@ TEST(TextLayout, OurMetricsHoldAgainstChromium) {
                                        {65537, 2, 0}, {257, 128, 128}}) {
     const cli::ChainStudy study({prime, k, bits, '.'}, true);
     svgs.push_back(picture::PolygonPicture(study.Polygon(), false));
-    svgs.push_back(picture::TreePicture(study.Tree(), false));
+    svgs.push_back(picture::TreePicture(study.Trees(), false));
     svgs.push_back(picture::ErrorPicture(study.Errors(), false));
   }
   char dir[] = "/tmp/gon_text_layout_XXXXXX";
