@@ -153,6 +153,8 @@ class LaneMachine {
       flags[l] = 0;
     }
     for (std::uint32_t i = 0; i < common; ++i) {
+      // Unrolled, so that the lanes' sums stay in registers.
+#pragma GCC unroll 4
       for (unsigned l = 0; l < kN; ++l) sum[l] = Accumulate(sum[l], begin[l][i], flags[l]);
     }
     for (unsigned l = 0; l < kN; ++l) {

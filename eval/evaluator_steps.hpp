@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extended.hpp"
+#include "extended_inline.hpp"
 #include "failures.hpp"
 
 namespace gon::evaluator_steps {
@@ -31,6 +32,12 @@ template <typename Operation, typename... Operands>
   return result;
 }
 
+// The operations as the steps take them: inline for normal operands (extended_inline.hpp),
+// the same results and flags as Add, Sub and Mul.
+inline constexpr auto kAdd = [](Extended a, Extended b, unsigned& flags) { return AddInline(a, b, false, flags); };
+inline constexpr auto kSub = [](Extended a, Extended b, unsigned& flags) { return AddInline(a, b, true, flags); };
+inline constexpr auto kMul = [](Extended a, Extended b, unsigned& flags) { return MulInline(a, b, flags); };
+
 // c x x, rounded once.
 inline Extended Product(std::int32_t c, Extended x) {
   // Most coefficients of the script are 1 or 2 (93 % of the terms): exact for a normal x.
@@ -38,23 +45,23 @@ inline Extended Product(std::int32_t c, Extended x) {
   // One well-predicted branch for both: c = 2^doubling.
   const unsigned doubling = static_cast<unsigned>(c) - 1u;
   if (exact && doubling < 2u) return x.TimesTwoToExact(doubling);
-  return Step(Mul, Extended::FromInt32(c), x);
+  return Step(kMul, Extended::FromInt32(c), x);
 }
 
-inline Extended Sum(Extended accumulator, Extended term) { return Step(Add, accumulator, term); }
-inline Extended Difference(Extended accumulator, Extended term) { return Step(Sub, accumulator, term); }
+inline Extended Sum(Extended accumulator, Extended term) { return Step(kAdd, accumulator, term); }
+inline Extended Difference(Extended accumulator, Extended term) { return Step(kSub, accumulator, term); }
 
 // The root formula: (aS + sign x sqrt(aS^2 - 4 prod)) / 2, one rounding per step.
 inline Extended RootFormula(Extended aS, Extended accumulator, Extended sign) {
-  const Extended p = Step(Mul, aS, aS);
-  const Extended q = Step(Mul, kFour, accumulator);
-  const Extended d = Step(Sub, p, q);
-  const Extended r = Step(Mul, Step(Sqrt, d), sign);
-  const Extended u = Step(Add, r, aS);
-  return Step(Mul, u, kHalf);
+  const Extended p = Step(kMul, aS, aS);
+  const Extended q = Step(kMul, kFour, accumulator);
+  const Extended d = Step(kSub, p, q);
+  const Extended r = Step(kMul, Step(Sqrt, d), sign);
+  const Extended u = Step(kAdd, r, aS);
+  return Step(kMul, u, kHalf);
 }
 
-inline Extended Half(Extended x) { return Step(Mul, x, kHalf); }
+inline Extended Half(Extended x) { return Step(kMul, x, kHalf); }
 
 // The line scanner's machine in the extended format (line_scanner.hpp): a table of nodes 0 to
 // `lastNode`, all +0 but node 0 = -1, the product accumulator and the sign factor, both +0 at
