@@ -173,6 +173,9 @@ std::string AtBits(int bits) { return std::to_string(bits == 0 ? 80 : bits) + " 
 // every discriminant's sign settled by its error bound; or that the step is negative exactly.
 std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, int bits, std::int32_t node) {
   const std::string what = "the discriminant of a" + FormatIndex(node) + " is negative at " + AtBits(bits);
+#ifndef GON_WITH_MPFR
+  return what + ": more precision may help, with MPFR, which this build of gon65537-cli leaves out";
+#endif
   if (!source.CanReplay()) {
     return what + ": more precision may help (the input is too long to try it again here); --digits chooses it";
   }

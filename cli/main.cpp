@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chain_evaluator.hpp"
 #include "commands.hpp"
 #include "constructible.hpp"
 #include "construction.hpp"
@@ -26,7 +27,6 @@
 #include "period_tree.hpp"
 #include "script_export.hpp"
 #ifdef GON_WITH_MPFR
-#include "chain_evaluator.hpp"
 #include "polygon.hpp"
 #include "sides_polygon.hpp"
 #endif
@@ -80,13 +80,13 @@ constexpr CommandHelp kCommands[] = {
      "evaluate the built-in script, or FILE (\"-\" for standard input), as\n"
      "           the window's button does, and print the result lines",
      "gon65537-cli run --bits"},
-#ifdef GON_WITH_MPFR
     {"chain", "chain [--prime P | --sides N] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] [FILE|-]",
      "evaluate the program's chain, the chain of vertex K of the regular\n"
      "           P-gon or N-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
      "           in the 80-bit arithmetic, with MPFR at BITS bits, or to D proven\n"
      "           digits at a precision the program chooses",
      "gon65537-cli chain --prime 65537 --vertex 1785 --digits 50"},
+#ifdef GON_WITH_MPFR
     {"polygon", "polygon [--prime P | --sides N] [--digits D]",
      "construct every period of the tree and print the coordinates of\n"
      "           every vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly\n"
@@ -128,7 +128,7 @@ constexpr CommandHelp kCommands[] = {
 #ifdef GON_WITH_MPFR
 constexpr std::string_view kLeftOutCommands[] = {""};
 #else
-constexpr std::string_view kLeftOutCommands[] = {"chain", "polygon", "check", "picture", "report"};
+constexpr std::string_view kLeftOutCommands[] = {"polygon", "check", "picture", "report"};
 #endif
 
 constexpr std::string_view kOptionsHelp =
@@ -489,6 +489,19 @@ int PrecisionOf(const CLI::Option* option, const std::string& text, const CLI::A
   }
   return static_cast<int>(*bits);
 }
+#else
+// Without MPFR `chain` has the 80-bit arithmetic alone: --precision and --digits are refused.
+int WithoutMpfr(const CLI::Option* option, const CLI::App& command) {
+  if (option->count() == 0) return 0;
+  throw UsageFailure{"option " + option->get_name() + " needs MPFR, which this build of gon65537-cli leaves out",
+                     &command};
+}
+int DigitsOf(const CLI::Option* option, const std::string&, int, const CLI::App& command) {
+  return WithoutMpfr(option, command);
+}
+int PrecisionOf(const CLI::Option* option, const std::string&, const CLI::App& command) {
+  return WithoutMpfr(option, command);
+}
 #endif
 
 
@@ -565,7 +578,6 @@ int Commands(int argc, char** argv) {
   const CLI::Option* runMark = AddDecimalMark(*run, args);
   run->add_option("FILE", args.file);
 
-#ifdef GON_WITH_MPFR
   CLI::App* chain = AddCommand(app, "chain", args);
   const CLI::Option* chainPrime = AddPrime(*chain, args);
   const CLI::Option* chainSides = AddSides(*chain, args);
@@ -576,6 +588,7 @@ int Commands(int argc, char** argv) {
   const CLI::Option* chainMark = AddDecimalMark(*chain, args);
   chain->add_option("FILE", args.file);
 
+#ifdef GON_WITH_MPFR
   CLI::App* polygon = AddCommand(app, "polygon", args);
   const CLI::Option* polygonPrime = AddPrime(*polygon, args);
   const CLI::Option* polygonSides = AddSides(*polygon, args);
@@ -672,7 +685,6 @@ int Commands(int argc, char** argv) {
                                                  args, *construct, constructSides),
                               std::cout, std::cerr);
     }
-#ifdef GON_WITH_MPFR
     if (command.get_name() == "chain") {
       ChainRequest request;
       request.file = args.file;
@@ -698,6 +710,7 @@ int Commands(int argc, char** argv) {
       SetDecimalMark(chainMark, args, *chain);
       return ChainCommand(request, std::cout, std::cerr);
     }
+#ifdef GON_WITH_MPFR
     if (command.get_name() == "polygon") {
       Construction which;
       PolygonOf(polygonPrime, polygonSides, args, *polygon, which);

@@ -2,6 +2,8 @@
 // The chain evaluator: evaluates a script of any length in the line grammar of the calculation
 // script, for the period tree of any Fermat prime, in the program's 80-bit extended arithmetic
 // or with MPFR at any precision. The script comes from a LineReader (evaluator.hpp).
+// A build without MPFR (GON_WITH_MPFR not defined, the same for every part of the build) has
+// the 80-bit arithmetic alone: there a precision is refused and nothing below names MPFR.
 //
 // What it reads: every line from position 5 to the end of the script (positions 0 to 4 are
 // skipped unread), each by the same rules as the program's evaluator (gon::Evaluate): a line
@@ -46,8 +48,10 @@
 #include <optional>
 #include <string>
 
+#ifdef GON_WITH_MPFR
 #include <gmp.h>
 #include <mpfr.h>
+#endif
 
 #include "evaluator.hpp"
 #include "extended.hpp"
@@ -58,18 +62,24 @@ namespace gon {
 class ChainValue {
  public:
   explicit ChainValue(Extended v) : extended_(v) {}
+#ifdef GON_WITH_MPFR
   // A value with MPFR; `digits` is the number of significant digits of its text. `bound`: its
   // proven error in units of 2^-precision (infinite: none proven), or negative when not known.
   ChainValue(mpfr_srcptr v, int digits, double bound = -1) : mpfr_(v), digits_(digits), bound_(bound) {}
 
   bool IsExtended() const { return mpfr_ == nullptr; }
+#else
+  bool IsExtended() const { return true; }
+#endif
   // The 80-bit value, all bits (for --bits). Only for the extended arithmetic: std::logic_error otherwise.
   Extended AsExtended() const;
+#ifdef GON_WITH_MPFR
   // Precision in bits: 64 for the extended arithmetic.
   mpfr_prec_t Precision() const;
   // Sets `out` to the value; exact when `out` has at least Precision() bits (with the default
   // MPFR exponent range).
   void CopyTo(mpfr_ptr out) const;
+#endif
   // The number text with the decimal mark `mark`: FormatValue for the extended arithmetic,
   // FormatMpfr with ChainDigits(bits) digits for MPFR.
   std::string Text(char mark) const;
@@ -83,8 +93,10 @@ class ChainValue {
 
  private:
   Extended extended_;
+#ifdef GON_WITH_MPFR
   mpfr_srcptr mpfr_ = nullptr;
   int digits_ = 0;
+#endif
   double bound_ = -1;
 };
 
@@ -129,8 +141,8 @@ struct ChainOptions {
   ChainDiagnostics* diagnostics = nullptr;  // filled when given
 };
 
-// Evaluates the script. std::invalid_argument for options outside the ranges above (before
-// anything is read); else the failures listed at the top.
+// Evaluates the script. std::invalid_argument for options outside the ranges above, or for any
+// precision in a build without MPFR (before anything is read); else the failures listed at the top.
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options = {});
 
 // The working precision at which the error bounds of the chains of `prime` usually prove
@@ -150,6 +162,7 @@ std::int32_t LastTreeNode(std::int32_t prime);
 // The significant digits of a value at `bits` bits: max(15, floor(bits x log10 2)).
 int ChainDigits(int bits);
 
+#ifdef GON_WITH_MPFR
 // The number text of x with `digits` significant digits (at least 1), correctly rounded to
 // nearest, in the shape of FormatValue: trailing zeros dropped, fixed form for decimal
 // exponents -3 to 15 (0.d1 d2 ... x 10^e), else the scientific form with "E"; "0" for both
@@ -161,5 +174,6 @@ std::string FormatMpfr(mpfr_srcptr x, int digits, char mark);
 // FormatMpfr ("0" for an exact zero), when every number within the error rounds to that same
 // text; else nothing. `x` and `error` finite, `error` >= 0.
 std::optional<std::string> ProvenText(mpfr_srcptr x, mpfr_srcptr error, int digits, char mark);
+#endif
 
 }  // namespace gon
