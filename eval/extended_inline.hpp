@@ -49,9 +49,9 @@ namespace gon {
   const std::uint64_t sig1 = rLo << shift;
   const std::int32_t exp = eBig + 1 - shift;
 
-  // To nearest, ties to even.
-  const std::uint64_t up = (static_cast<std::uint64_t>(sig1 > kTop) | (static_cast<std::uint64_t>(sig1 == kTop) & sig0)) & 1u;
-  const std::uint64_t sig = sig0 + up;
+  // To nearest, ties to even: the rest plus just under half an ulp, plus the last bit, carries
+  // exactly when the kept part goes up.
+  const std::uint64_t sig = sig0 + static_cast<std::uint64_t>(sig1 + (kTop - 1) + (sig0 & 1u) < sig1);
 
   const bool normal = (static_cast<unsigned>(ea - 1) < 0x7FFEu) & (static_cast<unsigned>(eb - 1) < 0x7FFEu) &
                       ((ma & mb) >> 63 != 0);

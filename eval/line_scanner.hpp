@@ -93,29 +93,44 @@ inline void ProductLine(std::string_view& line, Machine& m, std::int64_t positio
   RemoveFront(line, 8);
   if constexpr (TakesSignedTerms<Machine>) {
     // The same terms in the same order as the passes below: a pass takes a blank, then a term
-    // of either sign, and a "-" term right after a "+" term is the next pass's.
-    while (!line.empty()) {
-      const std::size_t before = line.size();
-      if (line.front() == ' ') line.remove_prefix(1);
-      if (!line.empty() && (line.front() == '+' || line.front() == '-')) {
-        const bool minus = line.front() == '-';
-        RemoveFront(line, 2);
-        const std::int32_t c = TakeInteger(line);
-        RemoveFront(line, 2);
-        m.Term(c, TakeNode(line, position, m.LastNode()), minus);
+    // of either sign, and a "-" term right after a "+" term is the next pass's. On pointers,
+    // the digit runs read as the peer in C reads them.
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    auto skip = [&](std::ptrdiff_t n) { p += std::min(n, end - p); };
+    auto integer = [&] {
+      const char* const begin = p;
+      std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
+      while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+      const auto n = static_cast<std::size_t>(p - begin);
+      if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
+      return static_cast<std::int32_t>(value);
+    };
+    while (p != end) {
+      const char* const before = p;
+      if (*p == ' ') ++p;
+      if (p != end && (*p == '+' || *p == '-')) {
+        const bool minus = *p == '-';
+        skip(2);
+        const std::int32_t c = integer();
+        skip(2);
+        const std::int32_t k = integer();
+        if (k > m.LastNode()) [[unlikely]] ThrowNodeOutsideTable(position, k, m.LastNode());
+        m.Term(c, k, minus);
       }
-      if (!line.empty() && line.size() == before) ThrowNoProgress(position, line.front());
+      if (p != end && p == before) ThrowNoProgress(position, *p);
     }
-    return;
+    line = {};
+  } else {
+    do {
+      const std::size_t before = line.size();
+      if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      if (!line.empty() && line.front() == '+') Term<Machine, false>(line, m, position);
+      if (!line.empty() && line.front() == '-') Term<Machine, true>(line, m, position);
+      // A pass that takes nothing would repeat for ever.
+      if (!line.empty() && line.size() == before) ThrowNoProgress(position, line.front());
+    } while (!line.empty());
   }
-  do {
-    const std::size_t before = line.size();
-    if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    if (!line.empty() && line.front() == '+') Term<Machine, false>(line, m, position);
-    if (!line.empty() && line.front() == '-') Term<Machine, true>(line, m, position);
-    // A pass that takes nothing would repeat for ever.
-    if (!line.empty() && line.size() == before) ThrowNoProgress(position, line.front());
-  } while (!line.empty());
 }
 
 // A line with "4*prod" that is no product line.
