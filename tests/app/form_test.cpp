@@ -169,7 +169,8 @@ class FormTest : public QObject {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     auto form = ShownForm(script_);
     QVERIFY(form);
-    if (QSize(1028, 501).boundedTo(available.size()) == QSize(1028, 501)) QSKIP("the screen holds the whole window");
+    QVERIFY2(QSize(1028, 501).boundedTo(available.size()) != QSize(1028, 501),
+             "the screen holds the whole window: this test needs a smaller one");
     QVERIFY2(available.contains(form->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form->frameGeometry().x()).arg(form->frameGeometry().y())
                             .arg(form->frameGeometry().width()).arg(form->frameGeometry().height())));

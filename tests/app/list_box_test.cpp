@@ -362,7 +362,7 @@ class ListBoxTest : public QObject {
       if (probe.open(QIODevice::WriteOnly)) {
         probe.remove();
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSKIP("this process can write into a read-only folder");
+        QFAIL("this process can still write into a read-only folder (CAP_DAC_OVERRIDE not dropped)");
       }
       // The box is modal: read and close it from the event loop it runs.
       QTimer closer;
@@ -429,7 +429,9 @@ class ListBoxTest : public QObject {
     const QByteArray mountPoint = QFile::encodeName(dir.path());
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k") != 0) {
-      QSKIP("no tmpfs can be mounted here (needs CAP_SYS_ADMIN)");
+      // Root (as the tests run) must be able to; only another user may go without.
+      if (geteuid() == 0) QFAIL("root cannot mount a tmpfs here (CAP_SYS_ADMIN missing?)");
+      QSKIP("no tmpfs can be mounted here without root");
     }
     struct Unmount {
       QByteArray path;

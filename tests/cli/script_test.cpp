@@ -1,76 +1,78 @@
 // `gon65537-cli script`, run as a real process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "calculation_script.hpp"
+#include "cli_process.hpp"
 
 namespace {
 
-struct Outcome {
-  std::string output;
-  int status = -1;
-};
+using gon::test::Describe;
+using gon::test::Invocation;
+using gon::test::Outcome;
+using gon::test::Start;
+using gon::test::Stream;
 
-// Runs a shell command line and collects what it writes to the pipe.
-Outcome RunShell(const std::string& command) {
-  Outcome o;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return o;
-  std::array<char, 65536> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) o.output.append(buffer.data(), n);
-  o.status = pclose(pipe);
-  return o;
+std::string BuiltScript() {
+  std::string text;
+  for (const std::string& line : gon::BuildCalculationScript()) text += line + "\n";
+  return text;
 }
 
-const std::string kCli = GON_CLI_PATH;
-
 TEST(CliScript, PrintsTheBuiltScriptByteForByte) {
-  const Outcome o = RunShell("'" + kCli + "' script");
-  ASSERT_TRUE(WIFEXITED(o.status));
-  EXPECT_EQ(WEXITSTATUS(o.status), 0);
-  std::string expected;
-  for (const std::string& line : gon::BuildCalculationScript()) expected += line + "\n";
-  EXPECT_EQ(o.output.size(), expected.size());
-  EXPECT_TRUE(o.output == expected) << "output differs from BuildCalculationScript";
+  const Outcome o = Start(Invocation({"script"}));
+  ASSERT_TRUE(o.Exited(0)) << Describe(o);
+  const std::string expected = BuiltScript();
+  EXPECT_EQ(o.out.size(), expected.size());
+  EXPECT_TRUE(o.out == expected) << "output differs from BuildCalculationScript";
   std::size_t lines = 0;
-  for (const char c : o.output) lines += c == '\n' ? 1 : 0;
+  for (const char c : o.out) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(lines, 6093u);
+  EXPECT_EQ(o.err, "");
 }
 
 // A standard output that cannot take the script: a message on standard error, a failing
 // exit status, and no crash.
 TEST(CliScript, WriteErrorsAreReported) {
-  const std::string cases[] = {
-      "'" + kCli + "' script 2>&1 >&-",         // closed
-      "'" + kCli + "' script 2>&1 >/dev/full",  // no space left
-  };
-  for (const std::string& command : cases) {
-    SCOPED_TRACE(command);
-    const Outcome o = RunShell(command);
-    ASSERT_TRUE(WIFEXITED(o.status)) << "killed by a signal";
-    EXPECT_NE(WEXITSTATUS(o.status), 0);
-    EXPECT_NE(o.output.find("cannot write"), std::string::npos) << o.output;
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const struct {
+    const char* name;
+    Stream out;
+  } cases[] = {{"closed", Stream::Closed()}, {"no space left", Stream::Fd(full)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Start(Invocation({"script"}).Out(c.out));
+    EXPECT_FALSE(o.Signalled()) << Describe(o);
+    EXPECT_TRUE(o.Exited(1)) << Describe(o);
+    EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
   }
+  ::close(full);
 }
 
 // The printed script is a script the run command takes: fed back through standard input it
 // evaluates to vertex 8192's x-coordinate, as the built-in one does.
 TEST(CliScript, PrintedScriptRunsToTheCoordinate) {
-  const Outcome o = RunShell("'" + kCli + "' script | '" + kCli + "' run --decimal-mark . -");
-  ASSERT_TRUE(WIFEXITED(o.status));
-  EXPECT_EQ(WEXITSTATUS(o.status), 0);
-  EXPECT_TRUE(o.output.ends_with("\nx-Koordinate P8192 = 0.707115255192549\n")) << o.output.substr(o.output.size() > 100 ? o.output.size() - 100 : 0);
+  const Outcome printed = Start(Invocation({"script"}));
+  ASSERT_TRUE(printed.Exited(0)) << Describe(printed);
+  const gon::test::TempDir dir;
+  const std::string path = dir.File("script.txt");
+  gon::test::WriteFile(path, printed.out);
+  const int in = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(in, 0);
+  const Outcome o = Start(Invocation({"run", "--decimal-mark", ".", "-"}).In(Stream::Fd(in)));
+  ::close(in);
+  ASSERT_TRUE(o.Exited(0)) << Describe(o);
+  EXPECT_TRUE(o.out.ends_with("\nx-Koordinate P8192 = 0.707115255192549\n"))
+      << o.out.substr(o.out.size() > 100 ? o.out.size() - 100 : 0);
 }
 
 TEST(CliScript, RejectsArguments) {
-  const Outcome o = RunShell("'" + kCli + "' script extra 2>&1");
-  ASSERT_TRUE(WIFEXITED(o.status));
-  EXPECT_EQ(WEXITSTATUS(o.status), 2);
+  const Outcome o = Start(Invocation({"script", "extra"}));
+  EXPECT_TRUE(o.Exited(2)) << Describe(o);
 }
 
 }  // namespace

@@ -58,7 +58,12 @@ TEST(MpfrNumber, MovedFromIsANaN) {
 // their message and abort, and the numbers made before stay usable.
 TEST(MpfrNumber, AllocationFailureThrows) {
   if (test::kSanitized) GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large";
-  if (sizeof(mpfr_prec_t) < 8) GTEST_SKIP() << "a precision of 2^50 bits needs a 64-bit mpfr_prec_t";
+  // mpfr_prec_t is a long: 32 bits on i686 and Windows, where no precision comes near 2^50.
+#if defined(__i386__) || defined(_WIN32)
+  ASSERT_EQ(sizeof(mpfr_prec_t), 4u);
+  GTEST_SKIP() << "a precision of 2^50 bits needs a 64-bit mpfr_prec_t, which this target has not";
+#else
+  ASSERT_EQ(sizeof(mpfr_prec_t), 8u);
   const auto huge = static_cast<mpfr_prec_t>(std::int64_t{1} << 50);  // 128 TiB of limbs
   ThrowBadAllocFromGmp();
   const MpfrNumber before = Number(1.5, 200);
@@ -68,6 +73,7 @@ TEST(MpfrNumber, AllocationFailureThrows) {
   MpfrNumber sum(200);
   mpfr_add(sum.get(), before.get(), before.get(), MPFR_RNDN);
   EXPECT_EQ(mpfr_cmp_d(sum.get(), 3), 0);
+#endif
 }
 
 }  // namespace

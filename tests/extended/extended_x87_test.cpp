@@ -124,7 +124,15 @@ TEST(X87Underflow, TininessIsJudgedAfterRounding) {
 }
 
 #else
-TEST(X87CrossCheck, NotAvailable) { GTEST_SKIP() << "no 80-bit x87 long double on this target"; }
+// s390x and aarch64 have no x87: their long double is another format. An x86 target that lost
+// the bridge of extended_native.hpp fails here instead of passing without its second oracle.
+TEST(X87CrossCheck, OnlyTargetsWithoutTheX87LackIt) {
+#if defined(__x86_64__) || defined(__i386__)
+  FAIL() << "an x86 target without the x87 bridge: LDBL_MANT_DIG is " << LDBL_MANT_DIG;
+#else
+  EXPECT_NE(LDBL_MANT_DIG, 64) << "an 80-bit long double that the bridge does not use";
+#endif
+}
 #endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,18 +59,19 @@ TEST(SvgWriter, EscapesTextForXml) {
   for (const Case& c : cases) EXPECT_EQ(EscapeXml(c.in), c.out) << c.in;
 }
 
+// Under the German locale of the comma_locale fixture (LOCPATH), whose decimal mark is ",".
 TEST(SvgWriter, NumbersAreShortAndIgnoreTheLocale) {
-  try {
-    std::locale::global(std::locale("de_DE.UTF-8"));
-  } catch (const std::runtime_error&) {
-    // no German locale here: the numbers below are checked all the same
-  }
+  ASSERT_NE(std::getenv("LOCPATH"), nullptr) << "run through ctest (comma_locale fixture)";
+  struct Global {
+    explicit Global(const std::locale& l) { std::locale::global(l); }
+    ~Global() { std::locale::global(std::locale::classic()); }
+  } german(std::locale("de_DE.UTF-8"));
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(Num(1.25, 1), "1.2");
   EXPECT_EQ(Num(3.0, 2), "3");
   EXPECT_EQ(Num(-0.04, 1), "0");
   EXPECT_EQ(Num(-12.5, 2), "-12.5");
   EXPECT_EQ(Num(std::numeric_limits<double>::quiet_NaN()), "0");
-  std::locale::global(std::locale::classic());
 }
 
 TEST(SvgWriter, HostileTitleStillGivesAWellFormedDocument) {

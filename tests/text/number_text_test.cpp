@@ -77,9 +77,9 @@ TEST(FormatValueTest, TextsOfChosenValues) {
 }
 
 // Unnormals (field 1..0x7FFE, integer bit clear) are read as sig x 2^(field - 16446), but the
-// decimal exponent is still estimated from the field, so leading zeros can show.
+// decimal exponent is still estimated from the field, so leading zeros can show. The arithmetic
+// is the same integer code on every target, so every target reads them so.
 TEST(FormatValueTest, UnnormalsGoThroughTheSameSteps) {
-  if (!test::ArithmeticReadsUnnormals()) GTEST_SKIP() << "the extended arithmetic rejects unnormals";
   const std::vector<Case> cases = {
       {"2 as field 4001", Bits(0x4001, 0x4000000000000000u), "2"},
       {"4 with estimate 6", Bits(0x4010, 0x0001000000000000u), "000004"},

@@ -45,13 +45,10 @@ TEST(FormatValueReferenceTest, ReferenceAgreesWithKnownTexts) {
 // strings ending in 500 (ties of the 15-digit rounding) and values within a few units in the
 // last place of a power of ten (the estimate and the division by ten).
 TEST(FormatValueReferenceTest, MatchesTheReferenceOnRandomPatterns) {
-  const bool unnormals = test::ArithmeticReadsUnnormals();
-  if (!unnormals) std::printf("note: the extended arithmetic rejects unnormals; they are left out\n");
   TextReference ref;
   std::mt19937_64 rng(20261215);
   Mpfr64 tie;
   int mismatches = 0;
-  int checked = 0;
   for (int i = 0; i < kRandomValues && mismatches < 20; ++i) {
     const std::uint64_t r = rng();
     std::uint64_t sig = rng();
@@ -100,11 +97,9 @@ TEST(FormatValueReferenceTest, MatchesTheReferenceOnRandomPatterns) {
         break;
       }
     }
-    if (!unnormals && field != 0 && field != 0x7FFF && (sig >> 63) == 0) continue;
     const auto se = static_cast<std::uint16_t>(sign | field);
     const std::string expected = ref.Text(se, sig);
     const std::string actual = FormatValue(Extended::FromBits(se, sig), '.');
-    ++checked;
     if (actual != expected) {
       ++mismatches;
       char bits[32];
@@ -113,7 +108,6 @@ TEST(FormatValueReferenceTest, MatchesTheReferenceOnRandomPatterns) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_GE(checked, kRandomValues / 2);
 }
 
 }  // namespace

@@ -123,12 +123,4 @@ class TextReference {
   Mpfr64 s_;
 };
 
-// Whether the extended arithmetic reads unnormals (integer bit clear) as their value.
-inline bool ArithmeticReadsUnnormals() {
-  unsigned flags = 0;
-  const Extended two = Mul(Extended::FromBits(0x4001, 0x4000000000000000u),
-                           Extended::FromBits(0x3FFF, 0x8000000000000000u), flags);
-  return two == Extended::FromBits(0x4000, 0x8000000000000000u);
-}
-
 }  // namespace gon::test
