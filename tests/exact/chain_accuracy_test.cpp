@@ -186,7 +186,8 @@ TEST(ChainAccuracy, NGonStepsAgreeWithTheChainAtFarMoreBits) {
     }
     MpfrNumber cosine(2000);
     mpfr_const_pi(cosine.get(), MPFR_RNDN);
-    mpfr_mul_ui(cosine.get(), cosine.get(), 2 * (c.vertex % c.sides), MPFR_RNDN);
+    // By an exact double: unsigned long has 32 bits on Windows and i686.
+    mpfr_mul_d(cosine.get(), cosine.get(), static_cast<double>(2 * (c.vertex % c.sides)), MPFR_RNDN);
     mpfr_div_d(cosine.get(), cosine.get(), static_cast<double>(c.sides), MPFR_RNDN);
     mpfr_cos(cosine.get(), cosine.get(), MPFR_RNDN);
     EXPECT_LT(Abs(exact.cosine.get(), cosine.get()), std::ldexp(1.0, -static_cast<int>(exact.bits)));
