@@ -36,7 +36,7 @@ class TreeSink final : public gon::ChainSink {
     value.CopyTo(values_[static_cast<std::size_t>(node)].get());
     ++count;
   }
-  void Coordinate(std::int32_t, const gon::ChainValue&) override {}
+  void Coordinate(std::int64_t, const gon::ChainValue&) override {}
   std::size_t count = 0;
 
  private:

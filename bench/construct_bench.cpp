@@ -83,7 +83,7 @@ BENCHMARK(BM_ReplaySides)->Unit(benchmark::kMillisecond);
 class CoordinateSink final : public gon::ChainSink {
  public:
   void Result(std::int32_t, const gon::ChainValue&) override { ++results; }
-  void Coordinate(std::int32_t, const gon::ChainValue& x) override { coordinate = x.AsExtended(); }
+  void Coordinate(std::int64_t, const gon::ChainValue& x) override { coordinate = x.AsExtended(); }
   std::int64_t results = 0;
   gon::Extended coordinate{};
 };

@@ -53,7 +53,7 @@ class ChainSink final : public gon::ChainSink {
     lines.push_back(gon::ChainResultLine(node, value, '.'));
     if (value.IsExtended()) shown.push_back(value.AsExtended());
   }
-  void Coordinate(std::int32_t vertex, const gon::ChainValue& x) override {
+  void Coordinate(std::int64_t vertex, const gon::ChainValue& x) override {
     lines.push_back(gon::ChainCoordinateLine(vertex, x, '.'));
     if (x.IsExtended()) shown.push_back(x.AsExtended());
   }

@@ -23,7 +23,7 @@ namespace {
 class Count final : public gon::ChainSink {
  public:
   void Result(std::int32_t, const gon::ChainValue&) override { ++results; }
-  void Coordinate(std::int32_t, const gon::ChainValue& x) override { benchmark::DoNotOptimize(x.AsExtended()); }
+  void Coordinate(std::int64_t, const gon::ChainValue& x) override { benchmark::DoNotOptimize(x.AsExtended()); }
   std::int64_t results = 0;
 };
 

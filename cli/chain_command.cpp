@@ -188,7 +188,7 @@ std::string DiscriminantAdvice(const ChainSource& source, std::int32_t prime, in
   for (const int w : tries) {
     class Nothing final : public ChainSink {
       void Result(std::int32_t, const ChainValue&) override {}
-      void Coordinate(std::int32_t, const ChainValue&) override {}
+      void Coordinate(std::int64_t, const ChainValue&) override {}
     } nothing;
     ChainDiagnostics diagnostics;
     try {
@@ -229,7 +229,7 @@ class PrintedLines final : public ChainSink {
  public:
   PrintedLines(bool bits, OutputBuffer& output) : bits_(bits), mark_(DecimalMark()), output_(output) {}
   void Result(std::int32_t node, const ChainValue& value) override { Print(ChainResultLine(node, value, mark_), value); }
-  void Coordinate(std::int32_t vertex, const ChainValue& x) override {
+  void Coordinate(std::int64_t vertex, const ChainValue& x) override {
     Print(ChainCoordinateLine(vertex, x, mark_), x);
   }
   bool Any() const { return any_; }
@@ -310,8 +310,8 @@ class ProvenLines final : public ChainSink {
   void Result(std::int32_t node, const ChainValue& value) override {
     text_ += "a " + FormatIndex(node) + " = " + Proven(value, node) + "\n";
   }
-  void Coordinate(std::int32_t vertex, const ChainValue& x) override {
-    text_ += "x-Koordinate P" + FormatIndex(vertex) + " = " + Proven(x, -1) + "\n";
+  void Coordinate(std::int64_t vertex, const ChainValue& x) override {
+    text_ += "x-Koordinate P" + std::to_string(vertex) + " = " + Proven(x, -1) + "\n";
   }
   const std::string& Text() const { return text_; }
 

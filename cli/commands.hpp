@@ -24,7 +24,7 @@ inline constexpr std::int32_t kAnySidesPrime = 0;
 // by default.
 struct Construction {
   std::int32_t prime = kOwnPrime;  // kAnySidesPrime for the N-gon of `sides`
-  std::int32_t vertex = kVertex;
+  std::int64_t vertex = kVertex;  // 1..N-1: beyond 2^31 - 1 for the largest N-gons
   std::uint64_t sides = 0;  // else a constructible N that is no Fermat prime
 };
 

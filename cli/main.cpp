@@ -369,25 +369,19 @@ void PolygonOf(const CLI::Option* primeOption, const CLI::Option* sidesOption, c
   }
 }
 
-// The chain of --prime or --sides and --vertex: the program's own without any, vertex 1 with
-// --prime or --sides alone, the 65537-gon with --vertex alone.
 // The vertex of --vertex on the polygon of `c` (PolygonOf), into c.vertex: without it the
 // program's own, or vertex 1 when the polygon was given; with `allowAll`, "all" gives 0.
 void VertexOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const CLI::Option* sidesOption,
-              const Arguments& args, const CLI::App& command, Construction& c, bool allowAll = false,
-              std::int64_t* wide = nullptr) {
+              const Arguments& args, const CLI::App& command, Construction& c, bool allowAll = false) {
   const bool polygonGiven = primeOption->count() != 0 || (sidesOption != nullptr && sidesOption->count() != 0);
   if (vertexOption->count() == 0) {
     if (polygonGiven) c.vertex = 1;
-    if (wide != nullptr) *wide = c.vertex;
     return;
   }
   std::string allowed;
   std::int64_t last = 0;
   if (c.sides != 0) {
-    // A vertex is a 32-bit signed number throughout the chain's text and its evaluation; the
-    // construction (into `wide`) takes every vertex.
-    last = static_cast<std::int64_t>(wide != nullptr ? c.sides - 1 : std::min<std::uint64_t>(c.sides - 1, 2147483647u));
+    last = static_cast<std::int64_t>(c.sides - 1);
     allowed = "an integer from 1 to " + std::to_string(last) + " for N = " + std::to_string(c.sides);
   } else {
     last = c.prime - 1;
@@ -397,18 +391,15 @@ void VertexOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, c
   Required(*vertexOption, args.vertex, allowed, command);
   if (allowAll && args.vertex == "all") {
     c.vertex = 0;
-    if (wide != nullptr) *wide = 0;
     return;
   }
   const std::optional<std::int64_t> vertex = IntegerIn(args.vertex, 1, last);
   if (!vertex) Invalid(*vertexOption, args.vertex, allowed, command);
-  if (wide != nullptr) {
-    *wide = *vertex;
-    return;
-  }
-  c.vertex = static_cast<std::int32_t>(*vertex);
+  c.vertex = *vertex;
 }
 
+// The chain of --prime or --sides and --vertex: the program's own without any, vertex 1 with
+// --prime or --sides alone, the 65537-gon with --vertex alone.
 Construction ConstructionOf(const CLI::Option* primeOption, const CLI::Option* vertexOption, const Arguments& args,
                             const CLI::App& command, const CLI::Option* sidesOption = nullptr) {
   Construction c;
@@ -426,7 +417,8 @@ ConstructRequest ConstructRequestOf(const CLI::Option* primeOption, const CLI::O
   ConstructRequest request;
   Construction polygon;
   PolygonOf(primeOption, sidesOption, args, command, polygon);
-  VertexOf(primeOption, vertexOption, sidesOption, args, command, polygon, true, &request.vertex);
+  VertexOf(primeOption, vertexOption, sidesOption, args, command, polygon, true);
+  request.vertex = polygon.vertex;
   request.sides = polygon.sides != 0 ? static_cast<std::int64_t>(polygon.sides) : polygon.prime;
   if (request.vertex == gon::construct::kAllVertices && request.sides > gon::construct::kMaxAllSides) {
     throw UsageFailure{"--vertex all constructs every vertex of at most " +

@@ -12,7 +12,7 @@ namespace gon::cli {
 std::vector<std::string> ChainScript(const Construction& construction) {
   if (construction.sides != 0) return BuildSidesScript(construction.sides, static_cast<std::uint64_t>(construction.vertex));
   if (construction.prime == kOwnPrime && construction.vertex == kVertex) return BuildCalculationScript();
-  return BuildCalculationScript(construction.prime, construction.vertex);
+  return BuildCalculationScript(construction.prime, static_cast<std::int32_t>(construction.vertex));
 }
 
 int ScriptCommand(const Construction& construction, ScriptSyntax syntax, int digits, std::ostream& out,

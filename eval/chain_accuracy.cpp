@@ -44,7 +44,7 @@ class Collector final : public ChainSink {
     values.emplace_back(bits_);
     value.CopyTo(values.back().get());
   }
-  void Coordinate(std::int32_t, const ChainValue& value) override {
+  void Coordinate(std::int64_t, const ChainValue& value) override {
     x.emplace(bits_);
     value.CopyTo(x->get());
     if (value.IsExtended()) x80 = value.AsExtended();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,7 @@ void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, 
     results.Result(node, ChainValue(value));
   });
   Extended x;
-  std::int32_t vertex = 0;
+  std::int64_t vertex = 0;
   bool haveX = false;
   chain_scan::Scan(
       script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); },
@@ -76,8 +77,12 @@ std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mar
   return Line("a ", node, value, mark);
 }
 
-std::string ChainCoordinateLine(std::int32_t vertex, const ChainValue& x, char mark) {
-  return Line("x-Koordinate P", vertex, x, mark);
+std::string ChainCoordinateLine(std::int64_t vertex, const ChainValue& x, char mark) {
+  // The vertices of the largest N-gons pass 2^31 - 1, beyond the program's own line writer.
+  if (vertex > std::numeric_limits<std::int32_t>::max()) {
+    return "x-Koordinate P" + std::to_string(vertex) + " = " + x.Text(mark);
+  }
+  return Line("x-Koordinate P", static_cast<std::int32_t>(vertex), x, mark);
 }
 
 std::int32_t LastTreeNode(std::int32_t prime) {

@@ -107,12 +107,12 @@ class ChainSink {
   // A root line has stored `value` in node `node`.
   virtual void Result(std::int32_t node, const ChainValue& value) = 0;
   // After the last line: x, half of node T of the trailer line "xK = aT/2", for vertex K.
-  virtual void Coordinate(std::int32_t vertex, const ChainValue& x) = 0;
+  virtual void Coordinate(std::int64_t vertex, const ChainValue& x) = 0;
 };
 
 // "a " + node + " = " + text, and "x-Koordinate P" + vertex + " = " + text.
 std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mark);
-std::string ChainCoordinateLine(std::int32_t vertex, const ChainValue& x, char mark);
+std::string ChainCoordinateLine(std::int64_t vertex, const ChainValue& x, char mark);
 
 inline constexpr int kChainMinBits = 16;
 inline constexpr int kChainMaxBits = 65536;

@@ -292,7 +292,7 @@ void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, cons
   if (options.extendedRange) range.emplace();
   MpfrMachine machine(lastNode, options.bits, options, results);
   MpfrNumber x(options.bits);
-  std::int32_t vertex = 0;
+  std::int64_t vertex = 0;
   bool haveX = false;
   double bound = -1;
   chain_scan::Scan(

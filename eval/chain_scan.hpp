@@ -18,7 +18,7 @@ constexpr std::int64_t kFirstPosition = 5;
 
 // The trailer line "xK = aT/2", exactly; on a match the vertex K and the node T (which must lie
 // in the tree). Any other line gives false.
-inline bool Trailer(std::string_view line, std::int64_t position, std::int32_t lastNode, std::int32_t& vertex,
+inline bool Trailer(std::string_view line, std::int64_t position, std::int32_t lastNode, std::int64_t& vertex,
                     std::int32_t& node) {
   const auto digitsEnd = [line](std::size_t i) {
     while (i < line.size() && line_scanner::IsDigit(line[i])) ++i;
@@ -29,9 +29,14 @@ inline bool Trailer(std::string_view line, std::int64_t position, std::int32_t l
   if (vertexEnd == 1 || line.substr(vertexEnd, 4) != " = a") return false;
   const std::size_t nodeEnd = digitsEnd(vertexEnd + 4);
   if (nodeEnd == vertexEnd + 4 || line.substr(nodeEnd) != "/2") return false;
+  // K may pass 2^31 - 1 (the largest N-gons' vertices): up to 18 digits, a longer run is refused
+  // as every other digit run is.
   line.remove_prefix(1);
-  vertex = line_scanner::TakeInteger(line);
-  line.remove_prefix(4);
+  const std::size_t digits = vertexEnd - 1;
+  if (digits > 18) line_scanner::ConvertLongRun(line.substr(0, digits));
+  vertex = 0;
+  for (std::size_t i = 0; i < digits; ++i) vertex = vertex * 10 + (line[i] - '0');
+  line.remove_prefix(digits + 4);
   node = line_scanner::TakeNode(line, position, lastNode);
   return true;
 }
@@ -53,7 +58,7 @@ inline std::int32_t RootTarget(std::string_view line, std::int32_t lastNode) {
 // `written(node)` must have been computed before it (else x would be a meaningless 0). A failure
 // is located in `diagnostics` (when given) on its way through.
 template <typename Machine, typename Half, typename Written>
-void Scan(LineReader& script, Machine& machine, Half half, Written written, std::int32_t& vertex, bool& haveX,
+void Scan(LineReader& script, Machine& machine, Half half, Written written, std::int64_t& vertex, bool& haveX,
           ChainDiagnostics* diagnostics) {
   std::string text;
   std::int32_t node = 0;

@@ -27,7 +27,7 @@ class Sink final : public gon::ChainSink {
   void Result(std::int32_t node, const gon::ChainValue& value) override {
     Keep(gon::ChainResultLine(node, value, '.'), value);
   }
-  void Coordinate(std::int32_t vertex, const gon::ChainValue& x) override {
+  void Coordinate(std::int64_t vertex, const gon::ChainValue& x) override {
     if (coordinates_ != 0) gon::fuzz::Finding("a second coordinate");
     ++coordinates_;
     Keep(gon::ChainCoordinateLine(vertex, x, '.'), x);

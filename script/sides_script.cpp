@@ -105,10 +105,8 @@ SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex) {
                                      " is no constructible N up to ", std::to_string(kMaxChainSides),
                                      " that is no Fermat prime"}));
   }
-  // The evaluators read the vertex of the trailer line as a 32-bit signed number.
-  if (vertex < 1 || vertex >= sides || vertex > 2147483647u) {
-    throw std::out_of_range(Cat({"vertex ", std::to_string(vertex), " is not one of 1..",
-                                 std::to_string(std::min<std::uint64_t>(sides - 1, 2147483647u))}));
+  if (vertex < 1 || vertex >= sides) {
+    throw std::out_of_range(Cat({"vertex ", std::to_string(vertex), " is not one of 1..", std::to_string(sides - 1)}));
   }
   const AngleSplit split = SplitAngle(sides, vertex);
   SidesChain chain;

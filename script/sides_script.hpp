@@ -63,11 +63,11 @@ struct SidesChain {
   std::vector<std::string> lines;  // the script
 };
 
-// The chain of vertex K (1..N-1, at most 2147483647) of the regular N-gon, N constructible, no Fermat prime and at
+// The chain of vertex K (1..N-1) of the regular N-gon, N constructible, no Fermat prime and at
 // most kMaxChainSides. std::invalid_argument for any other N, std::out_of_range for K.
 SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex);
 
-// The script of vertex K (1..N-1, at most 2147483647) of the regular N-gon, N constructible and at most
+// The script of vertex K (1..N-1) of the regular N-gon, N constructible and at most
 // kMaxChainSides: BuildSidesChain's lines, or the prime's own script. std::invalid_argument for
 // any other N, std::out_of_range for K.
 std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t vertex);

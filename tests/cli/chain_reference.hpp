@@ -48,7 +48,7 @@ inline ChainExpected Chained(std::string_view script, int precision = 0, bool bi
    public:
     Sink(bool bits, char mark) : bits_(bits), mark_(mark) {}
     void Result(std::int32_t node, const gon::ChainValue& v) override { Add(gon::ChainResultLine(node, v, mark_), v); }
-    void Coordinate(std::int32_t vertex, const gon::ChainValue& x) override {
+    void Coordinate(std::int64_t vertex, const gon::ChainValue& x) override {
       Add(gon::ChainCoordinateLine(vertex, x, mark_), x);
     }
     std::string text;

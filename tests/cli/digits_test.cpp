@@ -39,7 +39,7 @@ class Bounded final : public gon::ChainSink {
     value.CopyTo(v->get());
     bounds[static_cast<std::size_t>(node)] = value.ErrorBound();
   }
-  void Coordinate(std::int32_t, const gon::ChainValue&) override {}
+  void Coordinate(std::int64_t, const gon::ChainValue&) override {}
 
   std::vector<std::optional<gon::MpfrNumber>> values;
   std::vector<double> bounds;

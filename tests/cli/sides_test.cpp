@@ -90,7 +90,9 @@ TEST(CliSides, ChainGivesXOfTheNGon) {
     const char* n;
     const char* k;
     unsigned long sides, vertex;
-  } cases[] = {{"131074", "1", 131074, 1}, {"4294967295", "2147483647", 4294967295u, 2147483647u}};
+  } cases[] = {{"131074", "1", 131074, 1},
+               {"4294967295", "2147483647", 4294967295u, 2147483647u},
+               {"4294967295", "4294967294", 4294967295u, 4294967294u}};
   for (const auto& c : cases) {
     const Outcome o = Cli({"chain", "--sides", c.n, "--vertex", c.k, "--digits", "40"});
     ASSERT_TRUE(o.Exited(0)) << Describe(o);
@@ -142,7 +144,7 @@ TEST(CliSides, CheckJudgesTheNGonsChain) {
     const char* n;
     const char* k;
     const char* bits;
-  } cases[] = {{"15", "4", nullptr}, {"12", "3", "128"}, {"4294967295", "2147483647", nullptr}};
+  } cases[] = {{"15", "4", nullptr}, {"12", "3", "128"}, {"4294967295", "4294967294", nullptr}};
   for (const auto& c : cases) {
     std::vector<std::string> args = {"check", "--sides", c.n, "--vertex", c.k, "--json"};
     if (c.bits != nullptr) args.insert(args.end(), {"--precision", c.bits});

@@ -26,7 +26,7 @@ namespace {
 class ChainRecorder final : public ChainSink {
  public:
   void Result(std::int32_t node, const ChainValue& value) override { Keep(ChainResultLine(node, value, '.'), value); }
-  void Coordinate(std::int32_t vertex, const ChainValue& x) override {
+  void Coordinate(std::int64_t vertex, const ChainValue& x) override {
     Keep(ChainCoordinateLine(vertex, x, '.'), x);
   }
   std::vector<std::string> lines;
@@ -203,7 +203,7 @@ TEST(ChainEvaluator, ValuesCarryTheirPrecisionExactly) {
       value.CopyTo(x.get());
       EXPECT_THROW(value.AsExtended(), std::logic_error);
     }
-    void Coordinate(std::int32_t, const ChainValue&) override {}
+    void Coordinate(std::int64_t, const ChainValue&) override {}
     MpfrNumber x{300};
     mpfr_prec_t precision = 0;
   } sink;

@@ -35,7 +35,7 @@ class Values final : public ChainSink {
     values.emplace_back(bits_);
     value.CopyTo(values.back().get());
   }
-  void Coordinate(std::int32_t k, const ChainValue& value) override {
+  void Coordinate(std::int64_t k, const ChainValue& value) override {
     vertex = k;
     x.emplace_back(bits_);
     value.CopyTo(x.back().get());
@@ -43,7 +43,7 @@ class Values final : public ChainSink {
   std::vector<std::int32_t> nodes;
   std::vector<MpfrNumber> values;
   std::vector<MpfrNumber> x;
-  std::int32_t vertex = 0;
+  std::int64_t vertex = 0;
   std::string failure;  // the message of the failure that ended the evaluation, if one did
 
  private:
@@ -78,13 +78,13 @@ double Log2Error(mpfr_srcptr x, std::uint64_t n, std::uint64_t k) {
 }
 
 // Vertices of the N-gon to try: small ones, ones sharing factors with N, ones near the half
-// and the end, all within 1..N-1 and the 31 bits of a vertex.
+// and the end, all within 1..N-1 (beyond 2^31 - 1 for the largest N).
 std::vector<std::uint64_t> SampleVertices(std::uint64_t n) {
   std::vector<std::uint64_t> ks = {1, 2, 3, 4, 5, 7, n / 2 - 1, n / 2, n / 2 + 1, n - 1, n / 3, n / 4, n / 5 * 2,
                                    n / 17 * 3, n / 6 + 1, n / 2 + n / 8, 65537, 12345677};
   std::vector<std::uint64_t> sample;
   for (const std::uint64_t k : ks) {
-    if (k >= 1 && k < n && k <= 2147483647u && std::find(sample.begin(), sample.end(), k) == sample.end()) {
+    if (k >= 1 && k < n && std::find(sample.begin(), sample.end(), k) == sample.end()) {
       sample.push_back(k);
     }
   }
@@ -112,7 +112,7 @@ void CheckVertex(std::uint64_t n, std::uint64_t k, Worst& worst) {
   if (extended.failure.empty()) {
     ASSERT_EQ(extended.x.size(), 1u);
     ASSERT_EQ(emulated.x.size(), 1u);
-    EXPECT_EQ(extended.vertex, static_cast<std::int32_t>(k));
+    EXPECT_EQ(extended.vertex, static_cast<std::int64_t>(k));
     ASSERT_TRUE(mpfr_equal_p(extended.x[0].get(), emulated.x[0].get()) != 0);
     worst.extended = std::max(worst.extended, Log2Error(extended.x[0].get(), n, k));
   } else {
@@ -169,7 +169,7 @@ std::string ProvenX(const std::vector<std::string>& script, int digits) {
   for (int bits = ChainBitsForDigits(kAnySides, digits); bits <= 4096; bits += bits / 2) {
     struct Proven final : ChainSink {
       void Result(std::int32_t, const ChainValue&) override {}
-      void Coordinate(std::int32_t, const ChainValue& x) override { text = x.ProvenText(digits, '.'); }
+      void Coordinate(std::int64_t, const ChainValue& x) override { text = x.ProvenText(digits, '.'); }
       int digits = 0;
       std::optional<std::string> text;
     } sink;
@@ -210,7 +210,7 @@ TEST(SidesChain, ANegativeRadicandFailsAtItsNode) {
   for (const int bits : {0, 128}) {
     struct Nothing final : ChainSink {
       void Result(std::int32_t, const ChainValue&) override {}
-      void Coordinate(std::int32_t, const ChainValue&) override {}
+      void Coordinate(std::int64_t, const ChainValue&) override {}
     } sink;
     ChainDiagnostics diagnostics;
     ChainOptions options;
@@ -230,7 +230,7 @@ TEST(SidesChain, RefusesWhatItCannotBuild) {
   EXPECT_THROW(BuildSidesScript(std::uint64_t{1} << 32, 1), std::invalid_argument);
   EXPECT_THROW(BuildSidesScript(15, 0), std::out_of_range);
   EXPECT_THROW(BuildSidesScript(15, 15), std::out_of_range);
-  EXPECT_THROW(BuildSidesScript(4294967295u, 2147483648u), std::out_of_range);
+  EXPECT_THROW(BuildSidesScript(4294967295u, 4294967295u), std::out_of_range);
 }
 
 }  // namespace

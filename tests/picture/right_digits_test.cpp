@@ -82,7 +82,7 @@ TEST(RightDigits, OutsideTheUnitInterval) {
 class XSink final : public ChainSink {
  public:
   void Result(std::int32_t, const ChainValue&) override {}
-  void Coordinate(std::int32_t, const ChainValue& value) override { x = value.AsExtended(); }
+  void Coordinate(std::int64_t, const ChainValue& value) override { x = value.AsExtended(); }
   Extended x{};
 };
 Extended ChainX(std::int32_t prime, std::int32_t vertex) {

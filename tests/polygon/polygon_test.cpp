@@ -118,7 +118,7 @@ TEST(Polygon, MeasuredLossStaysBelowTheBound) {
 class CoordinateSink final : public ChainSink {
  public:
   void Result(std::int32_t, const ChainValue&) override {}
-  void Coordinate(std::int32_t, const ChainValue& value) override {
+  void Coordinate(std::int64_t, const ChainValue& value) override {
     x = MpfrNumber(64);
     value.CopyTo(x.get());
     given = true;
