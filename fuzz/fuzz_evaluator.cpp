@@ -3,7 +3,7 @@
 // is reached as well. The evaluator's own failures are expected; any other exception, a
 // crash, a hang or undefined behaviour is a finding, and so is any difference from a plain
 // step-by-step evaluator (reference_evaluator.hpp): other lines, other bits, another
-// failure or another message.
+// failure or another message. The lines read in place (VectorLineView) give the same.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -90,6 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sink.lines != expected.lines || sink.shown != expected.shown) {
     gon::fuzz::Finding("result lines differ from the step-by-step evaluator's (" + std::to_string(sink.lines.size()) +
                        " against " + std::to_string(expected.lines.size()) + ")");
+  }
+
+  // The same lines read in place, ahead of the arithmetic: the same outcome.
+  std::vector<std::string> positioned(kFirst);
+  positioned.insert(positioned.end(), lines.begin(), lines.end());
+  gon::VectorLineView inPlace(positioned);
+  gon::VectorLineSink inPlaceSink;
+  std::string inPlaceFailure;
+  std::string inPlaceMessage;
+  try {
+    gon::Evaluate(inPlace, inPlaceSink);
+  } catch (const gon::Exception& e) {
+    inPlaceFailure = e.ClassName();
+    inPlaceMessage = e.Message();
+  }
+  if (inPlaceFailure != failure || inPlaceMessage != message || inPlaceSink.lines != sink.lines ||
+      inPlaceSink.shown != sink.shown) {
+    gon::fuzz::Finding("read in place: failure " + inPlaceFailure + " '" + inPlaceMessage + "' after " +
+                       std::to_string(inPlaceSink.lines.size()) + " lines, line by line: " + failure + " '" + message +
+                       "' after " + std::to_string(sink.lines.size()));
   }
   return 0;
 }
