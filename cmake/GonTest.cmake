@@ -23,6 +23,13 @@ function(gon_add_test)
     message(FATAL_ERROR "gon_add_test(${arg_NAME}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
 
+  if(arg_CLI AND WIN32)
+    # They start the companion through POSIX processes; under wine tools/cross-test.sh
+    # compares the companion's output instead.
+    message(STATUS "Windows build: ${arg_NAME} left out (it starts the companion)")
+    return()
+  endif()
+
   add_executable(${arg_NAME} ${arg_SOURCES})
   target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBS} gon_warnings)
   target_compile_definitions(${arg_NAME} PRIVATE ${arg_DEFINITIONS})

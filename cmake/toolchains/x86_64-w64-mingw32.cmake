@@ -6,7 +6,8 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 # The header-only libraries (CLI11, JSON) come unpacked from Debian's packages by
-# tools/setup-cross.sh; MPFR is not among Debian's mingw-w64 packages (GON_WITH_MPFR=OFF).
+# tools/setup-cross.sh; GMP, MPFR and GoogleTest, which Debian has not for mingw-w64, built
+# there from Debian's sources into usr/ of the same folder.
 get_filename_component(_gon_source_dir ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(GON_CROSS_SYSROOT ${_gon_source_dir}/build/cross/sysroot/x86_64-w64-mingw32
     CACHE PATH "Unpacked target packages (tools/setup-cross.sh)")
