@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "period_tree.hpp"
 #include "script_export.hpp"
 
 namespace gon::cli {
@@ -14,7 +15,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output refused data
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
-inline constexpr std::int32_t kOwnPrime = 65537;
+inline constexpr std::int32_t kOwnPrime = kPrime;
 
 // `prime` of an N-gon that is no Fermat prime: the chain evaluator's table of such chains
 // (gon::kAnySides).

@@ -10,6 +10,7 @@
 #include "calculation_script.hpp"
 #include "chain_accuracy.hpp"
 #include "check_text.hpp"
+#include "period_tree.hpp"
 #include "pictures.hpp"
 #include "progress.hpp"
 #include "report_page.hpp"
@@ -18,8 +19,8 @@
 namespace gon::cli {
 
 struct PictureRequest {
-  std::int32_t prime = 65537;  // a Fermat prime, or kAnySidesPrime for the N-gon of `sides`
-  std::int64_t vertex = 8192;
+  std::int32_t prime = kPrime;  // a Fermat prime, or kAnySidesPrime for the N-gon of `sides`
+  std::int64_t vertex = kVertex;
   int bits = 0;     // 0: the 80-bit chain only; else also MPFR at these bits
   char mark = '.';  // the decimal mark of the numbers shown
   std::uint64_t sides = 0;

@@ -469,7 +469,7 @@ std::string ConstructionPicture(const Construction& c, bool standalone) {
     }
   }
   // P for a Fermat prime; any other N has points of the angles it adds on the unit circle too.
-  const bool prime = c.sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(c.sides));
+  const bool prime = IsFermatPrime(static_cast<std::uint64_t>(c.sides));
   const std::string n = prime ? "P" : "N";
   Column(svg, drawer.Stages(), kMainY + 14,
          prime ? "a period on the x-axis (and J)" : "a period on the x-axis (and J); on the unit circle, an angle added",

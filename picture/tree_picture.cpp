@@ -5,13 +5,13 @@
 // crosses another. Rows too dense for a mark per period (levels 9 and deeper at 65537) keep
 // their places and mark only the needed periods, with counts at the right.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <map>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "period_tree.hpp"
 #include "pictures.hpp"
 #include "svg.hpp"
 
@@ -30,13 +30,6 @@ const std::string kMinus = "#d35400";
 const std::string kTarget = "#c0392b";
 const std::string kIdle = "#b5b5b5";
 const std::string kEdge = "#7f9bb5";
-
-int LevelOf(std::int32_t node) { return static_cast<int>(std::bit_width(static_cast<std::uint32_t>(node) + 1u)) - 1; }
-std::int32_t IndexOf(std::int32_t node) { return node - ((std::int32_t{1} << LevelOf(node)) - 1); }
-std::int32_t Parent(std::int32_t node) {
-  const int l = LevelOf(node);
-  return IndexOf(node) < (std::int32_t{1} << (l - 1)) ? node - (std::int32_t{1} << (l - 1)) : node - (std::int32_t{1} << l);
-}
 
 std::uint32_t Reversed(std::uint32_t j, int bits) {
   std::uint32_t r = 0;
@@ -63,13 +56,13 @@ constexpr int kMostNamed = 12;
 
 // The tree of one prime as a picture of its own; `idPrefix` keeps its ids apart from others'.
 Svg DrawTree(const TreeInput& in, std::string_view idPrefix) {
-  const int deepest = static_cast<int>(std::bit_width(static_cast<std::uint32_t>(in.prime - 1))) - 2;
+  const int deepest = DeepestLevel(in.prime);
   const std::string p = std::to_string(in.prime), k = std::to_string(in.vertex), t = std::to_string(in.target);
   const double height = Y(deepest) + 150;
 
   std::map<std::int32_t, bool> needed;  // node -> larger root
   for (const TreeStep& s : in.steps) needed[s.node] = s.larger;
-  std::vector<bool> onPath(static_cast<std::size_t>(std::int64_t{2} << deepest), false);
+  std::vector<bool> onPath(static_cast<std::size_t>(LastNode(in.prime)) + 1, false);
   for (std::int32_t n = in.target; n > 0; n = Parent(n)) onPath[static_cast<std::size_t>(n)] = true;
   onPath[0] = true;
 

@@ -7,19 +7,26 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "period_tree.hpp"
+
 namespace gon {
 namespace {
 
-constexpr std::array<std::uint64_t, 5> kFermatPrimes = {3, 5, 17, 257, 65537};
+// The Fermat primes as the 64-bit numbers that N is made of.
+constexpr auto kPrimes64 = [] {
+  std::array<std::uint64_t, kFermatPrimes.size()> primes{};
+  for (std::size_t i = 0; i < primes.size(); ++i) primes[i] = static_cast<std::uint64_t>(kFermatPrimes[i]);
+  return primes;
+}();
 
 // Every constructible N >= 3 below 2^63, ascending: the 32 odd parts times powers of two.
 const std::vector<std::uint64_t>& ConstructibleList() {
   static const std::vector<std::uint64_t> list = [] {
     std::vector<std::uint64_t> all;
-    for (unsigned subset = 0; subset < 32; ++subset) {
+    for (unsigned subset = 0; subset < 1u << kPrimes64.size(); ++subset) {
       std::uint64_t odd = 1;
-      for (std::size_t i = 0; i < kFermatPrimes.size(); ++i) {
-        if ((subset >> i & 1u) != 0) odd *= kFermatPrimes[i];
+      for (std::size_t i = 0; i < kPrimes64.size(); ++i) {
+        if ((subset >> i & 1u) != 0) odd *= kPrimes64[i];
       }
       for (std::uint64_t n = odd; n < (std::uint64_t{1} << 63); n *= 2) {
         if (n >= 3) all.push_back(n);
@@ -46,7 +53,6 @@ std::vector<std::pair<std::uint64_t, int>> Factor(std::uint64_t n) {
   return factors;
 }
 
-bool IsFermat(std::uint64_t q) { return std::find(kFermatPrimes.begin(), kFermatPrimes.end(), q) != kFermatPrimes.end(); }
 
 // x^-1 modulo m, for x and m coprime (m >= 2); extended Euclid.
 std::uint64_t Inverse(std::uint64_t x, std::uint64_t m) {
@@ -82,7 +88,7 @@ std::optional<SidesFactors> ConstructibleFactors(std::uint64_t n) {
   SidesFactors f;
   f.twoExponent = std::countr_zero(n);
   std::uint64_t odd = n >> f.twoExponent;
-  for (const std::uint64_t p : kFermatPrimes) {
+  for (const std::uint64_t p : kPrimes64) {
     if (odd % p == 0) {
       odd /= p;
       f.primes.push_back(static_cast<std::int32_t>(p));
@@ -103,7 +109,7 @@ std::optional<std::string> WhyNotConstructible(std::uint64_t n) {
     product += std::to_string(q);
     if (e > 1) product.append("^").append(std::to_string(e));
     if (q == 2) continue;
-    if (!IsFermat(q)) notFermat.push_back(q);
+    if (!IsFermatPrime(q)) notFermat.push_back(q);
   }
   std::string start;  // "N = factors: ", unless N is itself the prime at fault
   if (factors.size() > 1 || factors.front().second > 1) {
@@ -119,7 +125,7 @@ std::optional<std::string> WhyNotConstructible(std::uint64_t n) {
     return text;
   };
   if (!notFermat.empty()) {
-    return start + list(notFermat) + (notFermat.size() == 1 ? " is not a Fermat prime" : " are not Fermat primes");
+    return start + NotFermatPrime(list(notFermat), notFermat.size());
   }
   return start + "a Fermat prime may appear once";
 }
@@ -152,7 +158,7 @@ AngleSplit SplitAngle(std::uint64_t n, std::uint64_t k) {
     const std::uint64_t power = std::uint64_t{1} << split.twoExponent;
     split.twoResidue = MulMod(split.k, Inverse(odd, power), power);
   }
-  for (const std::uint64_t p : kFermatPrimes) {
+  for (const std::uint64_t p : kPrimes64) {
     if (odd % p != 0) continue;
     const std::uint64_t rest = split.n / p;
     split.primes.push_back({static_cast<std::int32_t>(p), static_cast<std::int32_t>(MulMod(split.k, Inverse(rest, p), p))});

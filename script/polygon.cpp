@@ -122,7 +122,7 @@ PolygonLoss PolygonLossBound(std::int32_t prime) {
   for (const PolygonLoss& l : kLoss) {
     if (l.prime == prime) return l;
   }
-  throw std::invalid_argument(std::to_string(prime) + " is not a Fermat prime (3, 5, 17, 257 or 65537)");
+  throw std::invalid_argument(NotFermatPrime(prime));
 }
 
 mpfr_prec_t PolygonPrecision(std::int32_t prime) {

@@ -1,5 +1,9 @@
 #include "product_expression.hpp"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -118,31 +122,14 @@ void ProductTables::AppendProductExpression(std::int32_t source, std::vector<Ter
 }
 
 const ProductTables& ProductTables::For(std::int32_t prime) {
-  // One function-local static per prime: built on first use, thread-safe, never rebuilt.
-  switch (prime) {
-    case 3: {
-      static const ProductTables tables(3);
-      return tables;
-    }
-    case 5: {
-      static const ProductTables tables(5);
-      return tables;
-    }
-    case 17: {
-      static const ProductTables tables(17);
-      return tables;
-    }
-    case 257: {
-      static const ProductTables tables(257);
-      return tables;
-    }
-    case 65537: {
-      static const ProductTables tables(65537);
-      return tables;
-    }
-    default:
-      throw std::invalid_argument(std::to_string(prime) + " is not a Fermat prime (3, 5, 17, 257 or 65537)");
-  }
+  // One table per prime: built on first use, thread-safe, never rebuilt.
+  static std::array<std::once_flag, kFermatPrimes.size()> built;
+  static std::array<std::unique_ptr<const ProductTables>, kFermatPrimes.size()> tables;
+  const auto at = std::find(kFermatPrimes.begin(), kFermatPrimes.end(), prime);
+  if (at == kFermatPrimes.end()) throw std::invalid_argument(NotFermatPrime(prime));
+  const auto i = static_cast<std::size_t>(at - kFermatPrimes.begin());
+  std::call_once(built[i], [&] { tables[i] = std::make_unique<const ProductTables>(prime); });
+  return *tables[i];
 }
 
 const ProductTables& ProductTables::Shared() { return For(kPrime); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "period_tree.hpp"
+
 namespace gon {
 
 struct Term {
@@ -15,8 +17,8 @@ struct Term {
 
 // Of the program's prime 65537: levels whose nodes have children that are periods of the tree
 // (sources of a product), and the largest node number of levels 0 to 14.
-inline constexpr int kSourceLevels = 15;
-inline constexpr std::int32_t kLastSourceNode = 32766;
+inline constexpr int kSourceLevels = kDeepestLevel;
+inline constexpr std::int32_t kLastSourceNode = NodeNumber(kDeepestLevel, 0) - 1;
 
 // Everything the product expressions of one Fermat prime P are made of, built from P alone.
 // With L = DeepestLevel(P) and g = PrimitiveRoot(P): sources are the nodes of levels 0..L-1
@@ -35,9 +37,9 @@ class ProductTables {
   std::int32_t Prime() const { return prime_; }
   int DeepestLevel() const { return deepest_; }
   // 2^L - 2, the last node with children (-1 for P = 3).
-  std::int32_t LastSourceNode() const { return (std::int32_t{1} << deepest_) - 2; }
+  std::int32_t LastSourceNode() const { return NodeNumber(deepest_, 0) - 1; }
   // 2^(L+1) - 1: nodes 0..NodeCount() - 1.
-  std::int32_t NodeCount() const { return (std::int32_t{2} << deepest_) - 1; }
+  std::int32_t NodeCount() const { return NodeNumber(deepest_ + 1, 0); }
 
   // g^e mod P for e = 0..P-2, and its inverse for x = 1..P-1 (entry 0 is -1).
   const std::vector<std::int32_t>& Powers() const { return powers_; }

@@ -224,12 +224,12 @@ int ExportGuardDigits(int prime) {
     case 65537:
       return 20;
     default:
-      throw std::invalid_argument("script export: " + std::to_string(prime) + " is not a Fermat prime");
+      throw std::invalid_argument("script export: " + NotFermatPrime(prime));
   }
 }
 
 int ExportGuardDigitsForSides(std::uint64_t sides) {
-  if (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides))) return ExportGuardDigits(static_cast<int>(sides));
+  if (IsFermatPrime(sides)) return ExportGuardDigits(static_cast<int>(sides));
   const std::optional<SidesFactors> factors = ConstructibleFactors(sides);
   if (!factors) throw std::invalid_argument(std::string("script export: no constructible N: ").append(std::to_string(sides)));
   // A sine from a cosine near +-1 and a half angle near pi lose up to log10 of the inverse
@@ -265,7 +265,7 @@ std::string ExportScript(const std::vector<std::string>& script, ScriptSyntax sy
   // GP's inexact zero carries the exponent of what cancelled, and a square root halves it: the
   // half angles from cos(pi) and the sine of a half turn would keep half the digits. An exact
   // a0 = -1 makes those zeros exact (the prime chains alone keep their text).
-  if (syntax == ScriptSyntax::kGp && !(sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides)))) {
+  if (syntax == ScriptSyntax::kGp && !IsFermatPrime(sides)) {
     t.ExactStart();
   }
   for (const std::string& line : script) t.Translate(line);

@@ -89,18 +89,16 @@ struct Angle {
 }  // namespace
 
 std::int32_t SidesNodeBase(std::int32_t prime) {
-  switch (prime) {
-    case 65537: return 0;
-    case 257: return 65534;  // 65535..65788
-    case 17: return 65788;   // 65789..65802
-    case 5: return 65802;    // 65803..65804
-    case 3: return 65804;    // node 0 alone
-    default: throw std::invalid_argument(std::to_string(prime) + " is not a Fermat prime");
-  }
+  if (!IsFermatPrime(prime)) throw std::invalid_argument(NotFermatPrime(prime));
+  // The larger primes' trees come first, each but for the shared node 0: 65537 at 0, 257 at
+  // 65534 (nodes 65535..65788), 17 at 65788, 5 at 65802, 3 at 65804 (node 0 alone).
+  std::int32_t base = 0;
+  for (auto larger = kFermatPrimes.rbegin(); *larger != prime; ++larger) base += LastNode(*larger);
+  return base;
 }
 
 SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex) {
-  if (sides > kMaxChainSides || !IsConstructible(sides) || (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides)))) {
+  if (sides > kMaxChainSides || !IsConstructible(sides) || IsFermatPrime(sides)) {
     throw std::invalid_argument(Cat({"sides chain: ", std::to_string(sides),
                                      " is no constructible N up to ", std::to_string(kMaxChainSides),
                                      " that is no Fermat prime"}));
@@ -198,7 +196,7 @@ SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex) {
 }
 
 std::vector<std::string> BuildSidesScript(std::uint64_t sides, std::uint64_t vertex) {
-  if (sides <= 65537 && IsFermatPrime(static_cast<std::int32_t>(sides))) {
+  if (IsFermatPrime(sides)) {
     if (vertex < 1 || vertex >= sides) {
       throw std::out_of_range(Cat({"vertex ", std::to_string(vertex), " is not one of 1..", std::to_string(sides - 1)}));
     }

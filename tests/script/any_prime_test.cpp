@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -14,11 +15,10 @@
 #include "period_values.hpp"
 #include "product_expression.hpp"
 #include "script_checks.hpp"
+#include "sides_script.hpp"
 
 namespace gon {
 namespace {
-
-constexpr std::int32_t kFermatPrimes[] = {3, 5, 17, 257, 65537};
 
 TEST(FermatPrimes, TreeShapeOfEveryPrime) {
   struct Shape {
@@ -42,6 +42,7 @@ TEST(FermatPrimes, TreeShapeOfEveryPrime) {
     EXPECT_EQ(t.DeepestLevel(), s.deepest);
     EXPECT_EQ(t.LastSourceNode(), s.lastSource);
     EXPECT_EQ(t.NodeCount(), s.nodes);
+    EXPECT_EQ(LastNode(s.prime), s.nodes - 1);
     // The powers of the root are computed here afresh: each residue once, logs their inverse.
     ASSERT_EQ(t.Powers().size(), static_cast<std::size_t>(s.prime - 1));
     std::set<std::int32_t> seen;
@@ -71,6 +72,24 @@ TEST(FermatPrimes, OtherNumbersAreRejected) {
     EXPECT_THROW(ProductTables::For(n), std::invalid_argument);
     EXPECT_THROW(TargetNode(n, 1), std::invalid_argument);
     EXPECT_THROW(BuildCalculationScript(n, 1), std::invalid_argument);
+    EXPECT_THROW(LastNode(n), std::invalid_argument);
+    EXPECT_THROW(SidesNodeBase(n), std::invalid_argument);
+    if (n >= 0) {
+      EXPECT_FALSE(IsFermatPrime(static_cast<std::uint64_t>(n)));
+    }
+  }
+  // A polygon's N is judged whole, not by its low 32 bits.
+  EXPECT_FALSE(IsFermatPrime((std::uint64_t{1} << 32) + 17));
+  EXPECT_TRUE(IsFermatPrime(std::uint64_t{257}));
+  // Every refusal in the same words.
+  for (const auto& refuse : std::vector<std::function<void()>>{
+           [] { DeepestLevel(9); }, [] { ProductTables::For(9); }, [] { SidesNodeBase(9); }}) {
+    try {
+      refuse();
+      ADD_FAILURE() << "9 was taken for a Fermat prime";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "9 is not a Fermat prime (3, 5, 17, 257 or 65537)");
+    }
   }
 }
 
