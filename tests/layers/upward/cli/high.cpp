@@ -1,0 +1,2 @@
+#include "high.hpp"
+#include "low.hpp"
