@@ -20,7 +20,8 @@ constexpr std::int32_t kTableSize = 63491;
 constexpr std::int32_t kCoordinateNode = 63487;
 
 // One per thread, kept from one evaluation to the next: the table of a megabyte is reset
-// where the last evaluation wrote it instead of being allocated and cleared anew.
+// where the last evaluation wrote it instead of being allocated and cleared anew. (So a sink
+// must not start another evaluation on the same thread from inside Append.)
 evaluator_lanes::Workspace& ThreadWorkspace() {
   thread_local evaluator_lanes::Workspace workspace(kTableSize - 1);
   workspace.Reset();

@@ -42,10 +42,11 @@ class LineSink {
 };
 
 // One evaluation: clears `results`, then reads positions 5 to 6087 in ascending order, each
-// once. Throws the failures of failures.hpp; lines appended before a failure stay. Besides
-// the conversion, arithmetic and list failures, a line the scanner cannot go on with throws
-// EScriptError naming its position: a product line with a character other than a blank, "+"
-// or "-" between terms, or a node number above 63490.
+// once (from a source InPlace, ahead of the arithmetic; else each line once the one before it
+// is evaluated). Throws the failures of failures.hpp; lines appended before a failure stay.
+// Besides the conversion, arithmetic and list failures, a line the scanner cannot go on with
+// throws EScriptError naming its position: a product line with a character other than a blank,
+// "+" or "-" between terms, or a node number above 63490.
 void Evaluate(LineSource& script, LineSink& results);
 
 }  // namespace gon
