@@ -116,7 +116,7 @@ class LaneMachine {
     const std::size_t last = w_.productBegin.size() - 1;
     const std::uint32_t begin = w_.productBegin[last];
     Evaluate(last);
-    w_.terms.erase(w_.terms.begin(), w_.terms.begin() + begin);
+    w_.terms.erase(w_.terms.begin(), w_.terms.begin() + static_cast<std::ptrdiff_t>(begin));
     w_.productBegin.assign(1, 0);
   }
 
