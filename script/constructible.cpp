@@ -98,6 +98,19 @@ std::optional<SidesFactors> ConstructibleFactors(std::uint64_t n) {
   return f;
 }
 
+namespace {
+
+// An exponent as superscript digits (UTF-8), as a reader writes 3².
+std::string Superscript(int e) {
+  static constexpr const char* kDigits[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                            "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+  std::string text;
+  for (const char c : std::to_string(e)) text += kDigits[c - '0'];
+  return text;
+}
+
+}  // namespace
+
 std::optional<std::string> WhyNotConstructible(std::uint64_t n) {
   if (n < 3) return std::to_string(n) + " is below 3: a polygon has at least 3 sides";
   if (IsConstructible(n)) return std::nullopt;
@@ -105,9 +118,9 @@ std::optional<std::string> WhyNotConstructible(std::uint64_t n) {
   std::string product;
   std::vector<std::uint64_t> notFermat;
   for (const auto& [q, e] : factors) {
-    if (!product.empty()) product += " * ";
+    if (!product.empty()) product += " \u00d7 ";
     product += std::to_string(q);
-    if (e > 1) product.append("^").append(std::to_string(e));
+    if (e > 1) product += Superscript(e);
     if (q == 2) continue;
     if (!IsFermatPrime(q)) notFermat.push_back(q);
   }

@@ -28,7 +28,7 @@ TEST(CliSides, RefusesWhatNoRulerAndCompassCanDraw) {
     const char* message;
   } cases[] = {
       {"7", "invalid value '7' for --sides: 7 is not a Fermat prime; the nearest constructible N are 6 below and 8 above"},
-      {"9", "invalid value '9' for --sides: 9 = 3^2: a Fermat prime may appear once; the nearest constructible N are 8 "
+      {"9", "invalid value '9' for --sides: 9 = 3\u00b2: a Fermat prime may appear once; the nearest constructible N are 8 "
             "below and 10 above"},
       {"0", "0 is below 3: a polygon has at least 3 sides; the nearest constructible N above is 3"},
       {"1", "1 is below 3: a polygon has at least 3 sides; the nearest constructible N above is 3"},

@@ -85,12 +85,14 @@ TEST(Constructible, SaysWhyNot) {
       {0, "0 is below 3: a polygon has at least 3 sides"},
       {2, "2 is below 3: a polygon has at least 3 sides"},
       {7, "7 is not a Fermat prime"},
-      {9, "9 = 3^2: a Fermat prime may appear once"},
-      {14, "14 = 2 * 7: 7 is not a Fermat prime"},
-      {45, "45 = 3^2 * 5: a Fermat prime may appear once"},
-      {63, "63 = 3^2 * 7: 7 is not a Fermat prime"},
-      {1001, "1001 = 7 * 11 * 13: 7, 11 and 13 are not Fermat primes"},
-      {4294967297u, "4294967297 = 641 * 6700417: 641 and 6700417 are not Fermat primes"},
+      {9, "9 = 3\u00b2: a Fermat prime may appear once"},
+      {14, "14 = 2 \u00d7 7: 7 is not a Fermat prime"},
+      {45, "45 = 3\u00b2 \u00d7 5: a Fermat prime may appear once"},
+      {3 * 3 * 3 * 1024 * 7, "193536 = 2\u00b9\u2070 \u00d7 3\u00b3 \u00d7 7: 7 is not a Fermat prime"},
+      {3 * 3 * 3 * 1024 * 5, "138240 = 2\u00b9\u2070 \u00d7 3\u00b3 \u00d7 5: a Fermat prime may appear once"},
+      {63, "63 = 3\u00b2 \u00d7 7: 7 is not a Fermat prime"},
+      {1001, "1001 = 7 \u00d7 11 \u00d7 13: 7, 11 and 13 are not Fermat primes"},
+      {4294967297u, "4294967297 = 641 \u00d7 6700417: 641 and 6700417 are not Fermat primes"},
   };
   for (const auto& c : cases) EXPECT_EQ(WhyNotConstructible(c.n), c.why) << c.n;
 }
