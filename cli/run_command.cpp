@@ -80,7 +80,9 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
 
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
   if (file.empty()) {
-    VectorLineSource source(BuildCalculationScript());
+    // Read in place: the evaluator takes the product lines side by side.
+    const std::vector<std::string> script = BuildCalculationScript();
+    VectorLineView source(script);
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {
