@@ -99,11 +99,12 @@ constexpr CommandHelp kCommands[] = {
      "echo C0018181D1AD6EB77708 | gon65537-cli format"},
 #ifdef GON_WITH_MPFR
     {"check", "check [--prime P | --sides N] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
-     "how exact the chain of vertex K of the P-gon is: cos(2*pi*K/P) to 40\n"
-     "           digits (to as many as x at BITS has, when more), x of the 80-bit\n"
+     "how exact the chain of vertex K of the P-gon or N-gon is:\n"
+     "           cos(2*pi*K/N) to 40 digits (to as many as x at BITS has, when\n"
+     "           more), x of the 80-bit\n"
      "           chain to 21 digits (and of MPFR at BITS, to max(21, floor(BITS x\n"
      "           log10 2)) digits) with its errors and correct digits, the step\n"
-     "           furthest from its exact period, the times taken",
+     "           furthest from its exact value, the times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
     {"picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS] [--output FILE]",
      "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
@@ -136,11 +137,11 @@ constexpr std::string_view kOptionsHelp =
     "  --prime P         the regular P-gon, P one of 3, 5, 17, 257, 65537\n"
     "                    (default 65537)\n"
     "  --sides N         the regular N-gon, N from 3 to 4294967295 a power of two\n"
-    "                    times distinct Fermat primes (script, chain; polygon up\n"
-    "                    to 16777216; the other commands take N a Fermat prime);\n"
-    "                    not with --prime\n"
-    "  --vertex K        vertex K of the P-gon, 1 to P - 1 (default: the program's\n"
-    "                    vertex 8192 of the 65537-gon; with --prime alone, 1)\n"
+    "                    times distinct Fermat primes (polygon: up to 16777216;\n"
+    "                    construct --vertex all: up to 262144); not with --prime\n"
+    "  --vertex K        vertex K of the P-gon or N-gon, 1 to P - 1 or N - 1\n"
+    "                    (default: the program's vertex 8192 of the 65537-gon;\n"
+    "                    with --prime or --sides alone, 1)\n"
     "  --syntax S        script: mathematica (the default), gp or python\n"
     "  --digits D        script: digits of x for gp and python, 1 to 10000\n"
     "                    (default 50)\n"
