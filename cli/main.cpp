@@ -101,10 +101,10 @@ constexpr CommandHelp kCommands[] = {
     {"check", "check [--prime P | --sides N] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
      "how exact the chain of vertex K of the P-gon or N-gon is:\n"
      "           cos(2*pi*K/N) to 40 digits (to as many as x at BITS has, when\n"
-     "           more), x of the 80-bit\n"
-     "           chain to 21 digits (and of MPFR at BITS, to max(21, floor(BITS x\n"
-     "           log10 2)) digits) with its errors and correct digits, the step\n"
-     "           furthest from its exact value, the times taken",
+     "           more), x of the 80-bit chain to 21 digits (and of MPFR at BITS,\n"
+     "           to max(21, floor(BITS x log10 2)) digits) with its errors and\n"
+     "           correct digits, the step furthest from its exact value, the\n"
+     "           times taken",
      "gon65537-cli check --vertex 8192 --precision 128"},
     {"picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS] [--output FILE]",
      "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
