@@ -16,13 +16,14 @@
 #include "chain_evaluator.hpp"
 #include "construction.hpp"
 #include "line_vectors.hpp"
+#include "period_tree.hpp"
 #include "protocol.hpp"
 #include "replay.hpp"
 
 namespace {
 
-constexpr std::int32_t kPrime = 65537;
-constexpr std::int32_t kVertex = 8192;
+using gon::kPrime;
+using gon::kVertex;
 
 void BM_ConstructProtocol(benchmark::State& state) {
   std::size_t size = 0;

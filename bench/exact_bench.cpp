@@ -8,13 +8,14 @@
 
 #include "calculation_script.hpp"
 #include "exact_periods.hpp"
+#include "period_tree.hpp"
 #include "product_expression.hpp"
 
 namespace {
 
 constexpr mpfr_prec_t kBits = 128;
-constexpr std::int32_t kPrime = 65537;
-constexpr int kDeepest = 15;
+using gon::kPrime;
+constexpr int kDeepest = gon::kDeepestLevel;
 
 // Node 0 and the target of every root line of the program's script.
 const std::vector<std::int32_t>& ChainNodes() {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 
+#include "period_tree.hpp"
 #include "polygon.hpp"
 #include "product_expression.hpp"
 
@@ -24,7 +25,7 @@ BENCHMARK(BM_WritePolygon)->Arg(257)->Arg(65537)->Unit(benchmark::kMillisecond);
 
 // The tree alone at the polygon's precision (32767 quadratic steps for 65537).
 void BM_PeriodTree(benchmark::State& state) {
-  const gon::ProductTables& tables = gon::ProductTables::For(65537);
+  const gon::ProductTables& tables = gon::ProductTables::For(gon::kPrime);
   const auto bits = static_cast<mpfr_prec_t>(state.range(0));
   for (auto _ : state) {
     const gon::PeriodTree tree(tables, bits);
@@ -35,7 +36,7 @@ BENCHMARK(BM_PeriodTree)->Arg(64)->Arg(128)->Arg(192)->Unit(benchmark::kMillisec
 
 // Baseline: the same 65538 lines from libm's cos and sin, with no construction at all.
 void BM_WriteLibmPolygon(benchmark::State& state) {
-  constexpr std::int32_t prime = 65537;
+  constexpr std::int32_t prime = gon::kPrime;
   std::ofstream out("/dev/null");
   std::string text;
   for (auto _ : state) {

@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kDigitsMargin = 8;
 
-bool IsFermatPrime(std::int32_t p) { return p == 3 || p == 5 || p == 17 || p == 257 || p == 65537; }
-
 void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, ChainDiagnostics* diagnostics) {
   std::vector<bool> written(static_cast<std::size_t>(lastNode) + 1);
   written[0] = true;  // -1, the start value
@@ -85,13 +83,7 @@ std::string ChainCoordinateLine(std::int64_t vertex, const ChainValue& x, char m
   return Line("x-Koordinate P", static_cast<std::int32_t>(vertex), x, mark);
 }
 
-std::int32_t LastTreeNode(std::int32_t prime) {
-  if (prime == kAnySides) return kSidesTableLastNode;
-  if (!IsFermatPrime(prime)) {
-    throw std::invalid_argument("prime " + std::to_string(prime) + " is not a Fermat prime (3, 5, 17, 257 or 65537)");
-  }
-  return prime - 3;  // 2^(L+1) - 2 with 2^(L+1) = P - 1
-}
+std::int32_t LastTreeNode(std::int32_t prime) { return prime == kAnySides ? kSidesLastNode : LastNode(prime); }
 
 void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options) {
   const std::int32_t lastNode = LastTreeNode(options.prime);
@@ -121,11 +113,11 @@ int ChainBitsForDigits(std::int32_t prime, int digits) {
   // actual error is smaller, 55 bits at most for 65537: the bound adds up what may cancel.)
   int loss = 0;
   switch (LastTreeNode(prime)) {  // throws for a prime that is not a Fermat prime
-    case 0: loss = 0; break;
-    case 2: loss = 1; break;
-    case 14: loss = 7; break;
-    case 254: loss = 26; break;
-    case kSidesTableLastNode: loss = 121; break;
+    case LastNode(3): loss = 0; break;
+    case LastNode(5): loss = 1; break;
+    case LastNode(17): loss = 7; break;
+    case LastNode(257): loss = 26; break;
+    case kSidesLastNode: loss = 121; break;
     default: loss = 81; break;
   }
   if (digits < 1 || digits > kMaxChainDigits) {

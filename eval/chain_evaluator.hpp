@@ -55,6 +55,11 @@
 
 #include "evaluator.hpp"
 #include "extended.hpp"
+#include "period_tree.hpp"
+#include "sides_script.hpp"
+#ifdef GON_WITH_MPFR
+#include "mpfr_text.hpp"
+#endif
 
 namespace gon {
 
@@ -128,16 +133,15 @@ struct ChainDiagnostics {
 };
 
 // The node table of the chains of N-gons that are no Fermat prime (sides_script.hpp): every
-// prime's tree side by side and the steps that join their angles, nodes 0 to kSidesTableLastNode.
+// prime's tree side by side and the steps that join their angles, nodes 0 to kSidesLastNode.
 // ChainOptions::prime kAnySides chooses it.
 inline constexpr std::int32_t kAnySides = 0;
-inline constexpr std::int32_t kSidesTableLastNode = 65932;
 
 struct ChainOptions {
-  std::int32_t prime = 65537;  // a Fermat prime: 3, 5, 17, 257 or 65537; or kAnySides
-  int bits = 0;                // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits
-  bool extendedRange = false;  // MPFR only: the exponent range of the extended format
-  bool errorBounds = false;    // MPFR only (not with extendedRange): a proven error bound with each value
+  std::int32_t prime = kPrime;  // a Fermat prime (kFermatPrimes) or kAnySides
+  int bits = 0;                 // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits
+  bool extendedRange = false;   // MPFR only: the exponent range of the extended format
+  bool errorBounds = false;     // MPFR only (not with extendedRange): a proven error bound with each value
   ChainDiagnostics* diagnostics = nullptr;  // filled when given
 };
 
@@ -155,25 +159,11 @@ void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& o
 inline constexpr int kMaxChainDigits = 10000;
 int ChainBitsForDigits(std::int32_t prime, int digits);
 
-// The highest node number of the period tree of a Fermat prime: 2^(L+1) - 2; for kAnySides
-// kSidesTableLastNode.
+// The highest node number of the period tree of a Fermat prime, LastNode(prime); for kAnySides
+// kSidesLastNode. Throws std::invalid_argument (NotFermatPrime) for any other number.
 std::int32_t LastTreeNode(std::int32_t prime);
 
 // The significant digits of a value at `bits` bits: max(15, floor(bits x log10 2)).
 int ChainDigits(int bits);
-
-#ifdef GON_WITH_MPFR
-// The number text of x with `digits` significant digits (at least 1), correctly rounded to
-// nearest, in the shape of FormatValue: trailing zeros dropped, fixed form for decimal
-// exponents -3 to 15 (0.d1 d2 ... x 10^e), else the scientific form with "E"; "0" for both
-// zeros, "INF", "-INF" and "NAN".
-std::string FormatMpfr(mpfr_srcptr x, int digits, char mark);
-
-// The text of the exact value that lies within `error` of `x`, with `digits` (at least 1)
-// significant digits, correctly rounded to nearest, trailing zeros kept, in the shape of
-// FormatMpfr ("0" for an exact zero), when every number within the error rounds to that same
-// text; else nothing. `x` and `error` finite, `error` >= 0.
-std::optional<std::string> ProvenText(mpfr_srcptr x, mpfr_srcptr error, int digits, char mark);
-#endif
 
 }  // namespace gon

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "calculation_script.hpp"
 #include "evaluator_lanes.hpp"
 #include "failures.hpp"
 #include "line_scanner.hpp"
@@ -61,7 +62,7 @@ void Evaluate(LineSource& script, LineSink& results) {
   }
   machine.Flush();
   const Extended x = evaluator_steps::Half(machine.At(kCoordinateNode));
-  results.Append(CoordinateLine(x), x);
+  results.Append(CoordinateLine(kVertex, x), x);
 }
 
 }  // namespace gon

@@ -9,16 +9,13 @@
 #include <string>
 #include <thread>
 
+#include "period_tree.hpp"
+
 namespace gon {
 namespace {
 
-// n with p = 2^n + 1 for the five Fermat primes, else 0.
-int FermatExponent(std::int32_t p) {
-  for (const int n : {1, 2, 4, 8, 16}) {
-    if (p == (std::int32_t{1} << n) + 1) return n;
-  }
-  return 0;
-}
+// n with p = 2^n + 1 for a Fermat prime, else 0.
+int FermatExponent(std::int32_t p) { return IsFermatPrime(p) ? DeepestLevel(p) + 1 : 0; }
 
 // Split of a residue x <= 2^(n-1) as x = B hi + lo with B = 2^ceil((n-1)/2).
 struct Split {
@@ -306,7 +303,7 @@ MpfrNumber ExactCosine(std::int64_t k, std::int64_t p, mpfr_prec_t bits) {
 
 mpfr_prec_t ExactPeriods::GuardBits(std::int32_t p, Method method) {
   const int n = FermatExponent(p);
-  if (n == 0) throw std::invalid_argument("ExactPeriods: " + std::to_string(p) + " is not a Fermat prime");
+  if (n == 0) throw std::invalid_argument("ExactPeriods: " + NotFermatPrime(p));
   const Split split = SplitFor(n);
   if (method == Method::kDoubling) {
     // With u = 2^-w: a table entry k is off by < 9ku (as below); the first cosine of an orbit,

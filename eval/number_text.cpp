@@ -249,13 +249,16 @@ std::string ResultLine(std::int32_t t, Extended value) {
   return std::string(buffer, static_cast<std::size_t>(p - buffer));
 }
 
-std::string CoordinateLine(Extended x) {
-  static constexpr char kPrefix[] = "x-Koordinate P8192 = ";
+std::string CoordinateLine(std::int32_t vertex, Extended x) {
+  static constexpr char kPrefix[] = "x-Koordinate P";
   constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-  char buffer[kPrefixLength + kMaxValueText];
+  char buffer[kPrefixLength + 11 + 3 + kMaxValueText];
   std::memcpy(buffer, kPrefix, kPrefixLength);
-  const std::size_t n = FormatValueTo(buffer + kPrefixLength, x, DecimalMark());
-  return std::string(buffer, kPrefixLength + n);
+  char* p = number_shape::WriteInt(buffer + kPrefixLength, vertex);
+  std::memcpy(p, " = ", 3);
+  p += 3;
+  p += FormatValueTo(p, x, DecimalMark());
+  return std::string(buffer, static_cast<std::size_t>(p - buffer));
 }
 
 }  // namespace gon

@@ -19,8 +19,9 @@ std::string FormatValue(Extended v, char mark);
 inline constexpr std::size_t kMaxValueText = 23;
 std::size_t FormatValueTo(char* out, Extended v, char mark);
 std::string FormatIndex(std::int32_t n);
-// "a " + t + " = " + value, and "x-Koordinate P8192 = " + x, with the current DecimalMark().
+// "a " + t + " = " + value, and "x-Koordinate P" + vertex + " = " + x, with the current
+// DecimalMark().
 std::string ResultLine(std::int32_t t, Extended value);
-std::string CoordinateLine(Extended x);
+std::string CoordinateLine(std::int32_t vertex, Extended x);
 
 }  // namespace gon

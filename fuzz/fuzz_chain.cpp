@@ -19,6 +19,7 @@
 #include "fuzz_support.hpp"
 #include "line_vectors.hpp"
 #include "mpfr_number.hpp"
+#include "period_tree.hpp"
 
 namespace {
 
@@ -81,10 +82,10 @@ Outcome Run(const std::vector<std::string>& lines, const gon::ChainOptions& opti
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static constexpr std::int32_t kPrimes[] = {3, 5, 17, 257, 65537};
   static constexpr int kBits[] = {0, 16, 113, 400};
-  const std::int32_t prime = kPrimes[data[0] % 5];
-  const int bits = kBits[(data[0] / 5) % 4];
+  constexpr std::size_t kPrimes = gon::kFermatPrimes.size();
+  const std::int32_t prime = gon::kFermatPrimes[data[0] % kPrimes];
+  const int bits = kBits[(data[0] / kPrimes) % 4];
   std::vector<std::string> lines(5);  // positions 0 to 4, not read
   for (std::string& line : gon::fuzz::SplitLines({reinterpret_cast<const char*>(data + 1), size - 1})) {
     lines.push_back(std::move(line));

@@ -58,14 +58,13 @@ double Number(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
-  static constexpr std::int32_t kPrimes[] = {3, 5, 17, 257, 65537};
   gon::cli::CheckOptions options;
-  const std::int32_t prime = kPrimes[data[0] % 5];
+  const std::int32_t prime = gon::kFermatPrimes[data[0] % gon::kFermatPrimes.size()];
   options.construction.prime = prime;
   const auto word = [data](std::size_t i) { return static_cast<unsigned>(data[i]) | static_cast<unsigned>(data[i + 1]) << 8; };
   options.construction.vertex = 1 + static_cast<std::int32_t>(word(1) % static_cast<unsigned>(prime - 1));
   const unsigned raw = word(3);
-  const int most = prime == 65537 ? 256 : 2048;
+  const int most = prime == gon::kPrime ? 256 : 2048;
   options.bits = raw % 4 == 0 ? 0 : 16 + static_cast<int>(raw / 4 % static_cast<unsigned>(most - 15));
   options.mark = MarkOf(data[5]);
   gon::SetDecimalMark(options.mark);
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find(") = " + WithMark(exact, options.mark) + "\n") == std::string::npos) {
     Finding("exact cosine " + exact + " is not in the text:\n" + text);
   }
-  const double cosine = std::cos(2 * std::numbers::pi * options.construction.vertex / prime);
+  const double cosine = std::cos(2 * std::numbers::pi * static_cast<double>(options.construction.vertex) / prime);
   if (std::fabs(Number(exact) - cosine) > 1e-12) Finding("exact cosine " + exact);
 
   const nlohmann::json& evaluations = report["evaluations"];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "calculation_script.hpp"
 #include "extended.hpp"
 #include "number_text.hpp"
 
@@ -47,7 +48,7 @@ class ReferenceEvaluator {
     unsigned f = 0;
     const Extended x = Mul(table_[63487], Extended::FromBits(0x3FFE, kInt), f);
     if (!Faults(f)) return out;
-    out.lines.push_back(CoordinateLine(x));
+    out.lines.push_back(CoordinateLine(kVertex, x));
     out.shown.push_back(x);
     return out;
   }

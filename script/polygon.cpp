@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "chain_evaluator.hpp"
+#include "mpfr_text.hpp"
 #include "period_tree.hpp"
 #include "period_values.hpp"
 #include "product_expression.hpp"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "calculation_script.hpp"
-#include "chain_evaluator.hpp"
 #include "constructible.hpp"
 #include "mpfr_number.hpp"
+#include "mpfr_text.hpp"
 #include "period_tree.hpp"
 #include "polygon.hpp"
 #include "product_expression.hpp"

@@ -22,7 +22,7 @@
 namespace gon {
 
 // The nodes of every chain of an N-gon that is no Fermat prime lie in 0..kSidesLastNode (the
-// chain evaluator's kSidesTableLastNode).
+// chain evaluator's table for kAnySides).
 inline constexpr std::int32_t kSidesFirstStepNode = 65805;
 inline constexpr std::int32_t kSidesLastNode = kSidesFirstStepNode + 127;
 

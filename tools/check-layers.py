@@ -22,7 +22,7 @@ LAYERS = [
     # 1: the 80-bit value, its text, the decimal mark, the failures, MPFR's number.
     ("eval/extended.*", 1), ("eval/extended_*.hpp", 1), ("eval/number_text.*", 1),
     ("eval/number_shape.hpp", 1), ("eval/decimal_mark.*", 1), ("eval/decimal_split.hpp", 1),
-    ("eval/failures.*", 1), ("eval/mpfr_number.*", 1),
+    ("eval/failures.*", 1), ("eval/mpfr_number.*", 1), ("eval/mpfr_text.*", 1),
     # 3: the evaluators and their line scanner, the exact references and the judgements by them.
     ("eval/evaluator*", 3), ("eval/line_scanner.*", 3), ("eval/line_vectors.*", 3),
     ("eval/angle_lines.hpp", 3), ("eval/chain_evaluator.*", 3), ("eval/chain_mpfr.cpp", 3),
@@ -37,17 +37,10 @@ LAYERS = [
 FOLDERS = ["eval", "script", "construct", "picture", "cli", "app"]
 SOURCE = re.compile(r".*\.(cpp|hpp|h|c)$")
 
-# Upward arrows known today, each with the reason it stays for now. An entry that no longer
-# matches an arrow fails the check too, so the list only shrinks.
-ALLOWED = {
-    # The polygon of the script layer writes its proven coordinates with FormatMpfr and
-    # ProvenText, MPFR's number text (layer 1), which chain_evaluator.hpp declares and
-    # gon_mpfr builds beside the chain evaluator. Moving them into eval's layer-1 part
-    # (beside mpfr_number.*) ends these three arrows.
-    ("include", "script/polygon.cpp", "script/polygon.cpp", "eval/chain_evaluator.hpp"),
-    ("include", "script/sides_polygon.cpp", "script/sides_polygon.cpp", "eval/chain_evaluator.hpp"),
-    ("link", "script/CMakeLists.txt", "gon_polygon", "gon_mpfr"),
-}
+# Upward arrows known today, each with the reason it stays for now: none since MPFR's number
+# text left the chain evaluator. An entry that no longer matches an arrow fails the check too,
+# so the list only shrinks.
+ALLOWED = set()
 
 
 def layer_of(path):

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calculation_script.hpp"
 #include "evaluator.hpp"
 #include "evaluator_lanes.hpp"
 #include "evaluator_steps.hpp"
@@ -41,7 +42,7 @@ Outcome StepByStep(const std::vector<std::string>& script) {
       line_scanner::ScanLine(script[static_cast<std::size_t>(position)], machine, position);
     }
     const Extended x = evaluator_steps::Half(machine.At(63487));
-    out.lines.push_back(CoordinateLine(x));
+    out.lines.push_back(CoordinateLine(kVertex, x));
     out.shown.push_back(x);
   } catch (const Exception& e) {
     out.failure = e.ClassName();

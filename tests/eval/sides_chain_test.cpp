@@ -24,8 +24,6 @@
 namespace gon::test {
 namespace {
 
-static_assert(kSidesTableLastNode == kSidesLastNode, "the evaluator's table holds every node of the scripts");
-
 // Every value of an evaluation, exactly (at least 64 bits each), and x.
 class Values final : public ChainSink {
  public:
@@ -125,7 +123,7 @@ void CheckVertex(std::uint64_t n, std::uint64_t k, Worst& worst) {
 }
 
 TEST(SidesChain, FermatPrimesKeepTheirScriptByteForByte) {
-  for (const std::int32_t p : {3, 5, 17, 257, 65537}) {
+  for (const std::int32_t p : kFermatPrimes) {
     for (const std::int32_t k : {1, 2, (p - 1) / 2, p - 1}) {
       if (k < 1) continue;
       EXPECT_EQ(BuildSidesScript(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(k)),

@@ -58,7 +58,7 @@ std::uint64_t Bits(double d) {
 }
 
 TEST(Polygon, EveryCoordinateIsTheCorrectlyRoundedDouble) {
-  for (const std::int32_t prime : {3, 5, 17, 257, 65537}) {
+  for (const std::int32_t prime : kFermatPrimes) {
     SCOPED_TRACE(prime);
     const std::vector<VertexCoordinates> v = ConstructPolygon(prime);
     const Exact& exact = ExactCoordinates(prime);

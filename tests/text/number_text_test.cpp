@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calculation_script.hpp"
 #include "decimal_mark.hpp"
 #include "decimal_split.hpp"
 #include "mpfr_support.hpp"
@@ -114,10 +115,10 @@ TEST(FormatValueTest, UsesTheCurrentDecimalMark) {
   SetDecimalMark(',');
   EXPECT_EQ(FormatValue(a1), "127,500976558775");
   EXPECT_EQ(ResultLine(1, a1), "a 1 = 127,500976558775");
-  EXPECT_EQ(CoordinateLine(NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0,707115255192549");
+  EXPECT_EQ(CoordinateLine(kVertex, NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0,707115255192549");
   SetDecimalMark('.');
   EXPECT_EQ(ResultLine(63487, NearestTo("-26.5829205783564")), "a 63487 = -26.5829205783564");
-  EXPECT_EQ(CoordinateLine(NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0.707115255192549");
+  EXPECT_EQ(CoordinateLine(kVertex, NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0.707115255192549");
   SetDecimalMark(saved);
 }
 
