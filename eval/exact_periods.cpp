@@ -32,8 +32,9 @@ Split SplitFor(int n) {
 void RootOfUnity(mpfr_ptr c, mpfr_ptr s, std::int64_t m, std::int64_t p) {
   MpfrNumber t(mpfr_get_prec(c));
   mpfr_const_pi(t.get(), MPFR_RNDN);
-  mpfr_mul_si(t.get(), t.get(), 2 * static_cast<long>(m), MPFR_RNDN);
-  mpfr_div_si(t.get(), t.get(), static_cast<long>(p), MPFR_RNDN);
+  // By exact doubles (m and p stay below 2^33): long has 32 bits on Windows and i686.
+  mpfr_mul_d(t.get(), t.get(), 2 * static_cast<double>(m), MPFR_RNDN);
+  mpfr_div_d(t.get(), t.get(), static_cast<double>(p), MPFR_RNDN);
   mpfr_sin_cos(s, c, t.get(), MPFR_RNDN);
 }
 
