@@ -61,6 +61,11 @@ function(gon_add_test)
     if(arg_PROPERTIES)
       list(APPEND extra PROPERTIES ${arg_PROPERTIES})
     endif()
+    if(CMAKE_CROSSCOMPILING)
+      # Listing the tests under qemu or wine on a busy machine can take longer than the 5 s
+      # that CMake allows by default.
+      list(APPEND extra DISCOVERY_TIMEOUT 120)
+    endif()
     gtest_discover_tests(${arg_NAME} DISCOVERY_MODE PRE_TEST ${extra})
   endif()
 endfunction()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The same bits on every platform. Builds the core and the companion for Windows x86-64
-# (mingw-w64), s390x (big-endian, 128-bit long double), aarch64 and i686 (no 128-bit
-# integers: the portable helpers), runs the core's unit tests under qemu-user, and compares
-# the companion's output on every target, byte for byte with its exit status and standard
-# error, with the native build's: the Windows build under wine. A missing tool, a failed
-# build or test, or one differing byte fails the script; at the end a table per target.
+# (mingw-w64, with GMP and MPFR built from Debian's sources by tools/setup-cross.sh), s390x
+# (big-endian, 128-bit long double), aarch64 and i686 (no 128-bit integers: the portable
+# helpers), runs the core's unit tests under qemu-user and wine, and compares the companion's
+# output on every target, byte for byte with its exit status and standard error, with the
+# native build's. A native build without MPFR is held to the same lines for what it has (its
+# `chain` in the 80-bit arithmetic). A missing tool, a failed build or test, or one differing
+# byte fails the script; at the end a table per target.
 #   bash tools/cross-test.sh [TARGET...]     (targets: windows s390x aarch64 i686)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,16 +49,15 @@ declare -A result_build result_tests result_same result_time
 failed=0
 fail() { echo "cross-test: $*" >&2; failed=1; }
 
-# --- The native companion: the reference every target is compared with. The Windows build
-# has no MPFR, so its reference is a native companion built without MPFR as well.
+# --- The native companion: the reference every target is compared with; and one built
+# without MPFR, whose commands must give the same bytes.
 cmake --preset default >/dev/null
 cmake --build build/default -j "$jobs" --target gon65537-cli
 native=$root/build/default/cli/gon65537-cli
-if [[ " ${targets[*]} " == *" windows "* ]]; then
-  cmake -S . -B "$work/native-without-mpfr" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGON_WITH_MPFR=OFF \
-    -DGON_BUILD_APP=OFF -DGON_BUILD_TESTS=OFF -DGON_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$work/native-without-mpfr" -j "$jobs" --target gon65537-cli
-fi
+cmake -S . -B "$work/native-without-mpfr" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGON_WITH_MPFR=OFF \
+  -DGON_BUILD_APP=OFF -DGON_BUILD_TESTS=OFF -DGON_BUILD_BENCH=OFF >/dev/null
+cmake --build "$work/native-without-mpfr" -j "$jobs" --target gon65537-cli
+without_mpfr=$root/$work/native-without-mpfr/cli/gon65537-cli
 
 # --- Inputs shared by every target.
 inputs=$work/inputs
@@ -99,12 +100,22 @@ cases=(
 optional_cases=(
   "chain chain-bits - chain --bits"
   "chain chain-257 - chain --prime 257 --vertex 3"
+  "chain chain-failure failing.txt chain -"
+  "chain chain-precision-256 - chain --precision 256"
+  "chain chain-digits-60 - chain --prime 257 --vertex 3 --digits 60"
   "polygon polygon-17 - polygon --prime 17"
   "polygon polygon-257 - polygon --prime 257"
+  "check check-json - check --json"
+  "check check-257-json - check --prime 257 --vertex 3 --precision 128 --json"
+  "picture picture-tree-17 - picture tree --prime 17"
   "construct construct-257 - construct --prime 257 --vertex 3"
   "construct construct-17-all - construct --prime 17 --vertex all"
+  "construct construct-17-summary - construct --prime 17 --summary"
   "construct construct-own-summary - construct --summary"
 )
+# Cases whose output holds the time taken: every "milliseconds" field is set to 0 in both
+# outputs before they are compared (the rest of the JSON must be the same bytes).
+declare -A timed=([check-json]=1 [check-257-json]=1)
 for c in "${optional_cases[@]}"; do
   read -r command rest <<<"$c"
   if has_command "$command" "$native"; then
@@ -126,6 +137,9 @@ run_cases() {
     if [ "$input" = - ]; then input=/dev/null; fi
     (cd "$inputs" && "$@" "${argv[@]}" <"$input" >"$root/$dir/$name.out" 2>"$root/$dir/$name.err"
      echo $? >"$root/$dir/$name.rc") || true
+    if [ -n "${timed[$name]:-}" ]; then
+      sed -Ei 's/"((exact_)?milliseconds)":[0-9.eE+-]+/"\1":0/g' "$dir/$name.out"
+    fi
   done
 }
 
@@ -165,9 +179,6 @@ seconds_of() {  # seconds_of COMMAND...: wall time of one run, output discarded
 }
 
 run_cases "$out/native" "$native"
-if [ -d "$work/native-without-mpfr" ]; then
-  run_cases "$out/native-without-mpfr" "$root/$work/native-without-mpfr/cli/gon65537-cli"
-fi
 # The expected texts under a "," locale: the native run with the mark given.
 LC_ALL=C "$native" run --decimal-mark , >"$out/native/locale-comma.out"
 result_time[native]=$(seconds_of "$native")
@@ -175,6 +186,44 @@ result_time[native]=$(seconds_of "$native")
 for c in run-failure:1 run-missing:2 run-folder:2 run-folder-absolute:2 run-bad-mark:2 format-ctrl-z:2 format-short:2; do
   [ "$(cat "$out/native/${c%%:*}.rc")" = "${c##*:}" ] || fail "native ${c%%:*} exits $(cat "$out/native/${c%%:*}.rc"), not ${c##*:}"
 done
+# The timed cases give times (else there is nothing to set to 0), and nothing else differs.
+for name in "${!timed[@]}"; do
+  grep -q '"milliseconds":0,' "$out/native/$name.out" || fail "native $name: no time field set to 0"
+done
+
+# --- The native build without MPFR: the commands it has give the full build's bytes (`chain`
+# in the 80-bit arithmetic among them); the others, and chain's --precision and --digits,
+# are usage errors that say MPFR is left out.
+echo "== without-mpfr (native, GON_WITH_MPFR=OFF)"
+result_build[without-mpfr]=ok
+result_tests[without-mpfr]="-"
+result_same[without-mpfr]=ok
+run_cases "$out/without-mpfr" "$without_mpfr"
+for c in "${cases[@]}"; do
+  read -r name _ args <<<"$c"
+  needs_mpfr=
+  case " $args " in
+    " polygon "* | " check "* | " picture "* | " report "* | " chain "*"--precision "* | " chain "*"--digits "*)
+      needs_mpfr=1 ;;
+  esac
+  if [ -n "$needs_mpfr" ]; then
+    if [ "$(cat "$out/without-mpfr/$name.rc")" != 2 ] || ! grep -q 'needs MPFR' "$out/without-mpfr/$name.err"; then
+      echo "  $name: not refused as needing MPFR" >&2
+      result_same[without-mpfr]=DIFFERS
+    fi
+  elif [ "$name" != help ] && [ "$name" != unknown-command ]; then
+    # help and unknown-command list the commands, which differ.
+    for f in out err rc; do
+      if ! cmp -s "$out/native/$name.$f" "$out/without-mpfr/$name.$f"; then
+        if [ "$name" = chain-failure ] && [ "$f" = err ]; then continue; fi  # its advice needs MPFR
+        echo "  $name.$f differs from the full build" >&2
+        result_same[without-mpfr]=DIFFERS
+      fi
+    done
+  fi
+done
+[ "${result_same[without-mpfr]}" = ok ] || fail "without-mpfr: differs from the full build"
+result_time[without-mpfr]=$(seconds_of "$without_mpfr")
 
 # --- Wine prefixes: one as installed (decimal symbol "."), one with the user's decimal symbol
 # set to "," in the registry (Control Panel, Region), as a Windows user would set it. Wine
@@ -199,11 +248,6 @@ for t in "${targets[@]}"; do
   build=$work/$t
   options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$root/cmake/toolchains/${triplet[$t]}.cmake
            -DGON_BUILD_APP=OFF -DGON_BUILD_BENCH=OFF)
-  if [ "$t" = windows ]; then
-    # Debian has neither MPFR nor GoogleTest for mingw-w64: the programs only, without the
-    # commands that compute at any precision.
-    options+=(-DGON_BUILD_TESTS=OFF -DGON_WITH_MPFR=OFF)
-  fi
   if cmake -S . -B "$build" -G Ninja "${options[@]}" >"$work/$t-configure.log" 2>&1 &&
      cmake --build "$build" -j "$jobs" >"$work/$t-build.log" 2>&1; then
     result_build[$t]=ok
@@ -219,29 +263,28 @@ for t in "${targets[@]}"; do
     cli=$root/$build/cli/gon65537-cli.exe
     point=$(wine_prefix point)
     runner=(env WINEPREFIX="$point" "${wine_env[@]}" "$wine" "$cli")
-    result_tests[$t]="not built (no MPFR, GoogleTest for mingw-w64 in Debian)"
-    echo "  unit tests: not built for Windows (Debian has no MPFR or GoogleTest for mingw-w64)"
+    tester=(env WINEPREFIX="$point" "${wine_env[@]}")
+    echo "  unit tests under wine"
   else
     cli=$root/$build/cli/gon65537-cli
     runner=("${qemu[$t]}" -L "/usr/${triplet[$t]}" "$cli")
+    tester=()
     echo "  unit tests under ${qemu[$t]}"
-    if ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
-         >"$work/$t-ctest.log" 2>&1; then
-      result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) tests)"
-      grep -E 'tests passed|Total Test time' "$work/$t-ctest.log"
-    else
-      result_tests[$t]=FAILED
-      grep -E 'tests passed|Failed|Timeout|Not Run' "$work/$t-ctest.log" >&2 || true
-      fail "$t: unit tests failed (log in $work/$t-ctest.log)"
-    fi
+  fi
+  if "${tester[@]}" ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
+       >"$work/$t-ctest.log" 2>&1; then
+    result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) tests)"
+    grep -E 'tests passed|Total Test time' "$work/$t-ctest.log"
+  else
+    result_tests[$t]=FAILED
+    grep -E 'tests passed|Failed|Timeout|Not Run' "$work/$t-ctest.log" >&2 || true
+    fail "$t: unit tests failed (log in $work/$t-ctest.log)"
   fi
 
-  reference=$out/native
-  if [ "$t" = windows ]; then reference=$out/native-without-mpfr; fi
-  echo "  companion against the native build (${#cases[@]} cases, reference ${reference##*/})"
+  echo "  companion against the native build (${#cases[@]} cases)"
   same=ok
   run_cases "$out/$t" "${runner[@]}"
-  compare "$reference" "$out/$t" || same=DIFFERS
+  compare "$out/native" "$out/$t" || same=DIFFERS
 
   # The decimal mark from the platform's own locale settings.
   if [ "$t" = windows ]; then
@@ -275,9 +318,9 @@ for t in "${targets[@]}"; do
 done
 
 echo
-echo "target    | build  | unit tests | output identical | run (native ${result_time[native]})"
-for t in "${targets[@]}"; do
-  printf '%-9s | %-6s | %s | %s | %s\n' "$t" "${result_build[$t]}" "${result_tests[$t]}" \
+echo "target       | build  | unit tests | output identical | run (native ${result_time[native]})"
+for t in without-mpfr "${targets[@]}"; do
+  printf '%-12s | %-6s | %s | %s | %s\n' "$t" "${result_build[$t]}" "${result_tests[$t]}" \
     "${result_same[$t]}" "${result_time[$t]}"
 done
 exit "$failed"
