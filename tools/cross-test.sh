@@ -125,21 +125,44 @@ for c in "${optional_cases[@]}"; do
   fi
 done
 
-# run_cases DIR RUNNER...: every case through RUNNER into DIR/<case>.{out,err,rc}.
+# run_case CASE DIR RUNNER...: one case through RUNNER into DIR/<case>.{out,err,rc}.
+run_case() {
+  local c=$1 dir=$2 name input args
+  shift 2
+  read -r name input args <<<"$c"
+  read -ra argv <<<"$args"
+  if [ "$input" = - ]; then input=/dev/null; fi
+  (cd "$inputs" && "$@" "${argv[@]}" <"$input" >"$root/$dir/$name.out" 2>"$root/$dir/$name.err"
+   echo $? >"$root/$dir/$name.rc") || true
+  if [ -n "${timed[$name]:-}" ]; then
+    sed -Ei 's/"((exact_)?milliseconds)":[0-9.eE+-]+/"\1":0/g' "$dir/$name.out"
+  fi
+}
+
+# run_cases DIR RUNNER...: every case.
 run_cases() {
-  local dir=$1
+  local dir=$1 c
   shift
   mkdir -p "$dir"
-  local c name input
+  for c in "${cases[@]}"; do run_case "$c" "$dir" "$@"; done
+}
+
+# rerun_differing REFERENCE DIR RUNNER...: each case whose results differ from the reference
+# runs once more. Wine now and then ends a program at once with status 1 and no output (seen
+# once in some hundred runs, never twice in a row); a second run tells that from a real
+# difference, which comes back. Each rerun is said on standard error.
+rerun_differing() {
+  local reference=$1 dir=$2 c name f
+  shift 2
   for c in "${cases[@]}"; do
-    read -r name input args <<<"$c"
-    read -ra argv <<<"$args"
-    if [ "$input" = - ]; then input=/dev/null; fi
-    (cd "$inputs" && "$@" "${argv[@]}" <"$input" >"$root/$dir/$name.out" 2>"$root/$dir/$name.err"
-     echo $? >"$root/$dir/$name.rc") || true
-    if [ -n "${timed[$name]:-}" ]; then
-      sed -Ei 's/"((exact_)?milliseconds)":[0-9.eE+-]+/"\1":0/g' "$dir/$name.out"
-    fi
+    read -r name _ <<<"$c"
+    for f in out err rc; do
+      if ! cmp -s "$reference/$name.$f" "$dir/$name.$f"; then
+        echo "  $name differs (status $(cat "$dir/$name.rc"), $(wc -c <"$dir/$name.out") bytes out): run once more" >&2
+        run_case "$c" "$dir" "$@"
+        break
+      fi
+    done
   done
 }
 
@@ -284,6 +307,7 @@ for t in "${targets[@]}"; do
   echo "  companion against the native build (${#cases[@]} cases)"
   same=ok
   run_cases "$out/$t" "${runner[@]}"
+  if [ "$t" = windows ]; then rerun_differing "$out/native" "$out/$t" "${runner[@]}"; fi
   compare "$out/native" "$out/$t" || same=DIFFERS
 
   # The decimal mark from the platform's own locale settings.
