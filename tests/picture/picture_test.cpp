@@ -21,6 +21,10 @@
 #include "report_page.hpp"
 #include "svg.hpp"
 
+// glibc's newlocale keeps the list it builds from LOCPATH (about 50 bytes a call, the C
+// library's, not ours); the locale test below sets LOCPATH.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace gon::picture {
 namespace {
 
