@@ -108,14 +108,16 @@ optional_cases=(
   "check check-json - check --json"
   "check check-257-json - check --prime 257 --vertex 3 --precision 128 --json"
   "picture picture-tree-17 - picture tree --prime 17"
+  "report report-17 - report --prime 17 --vertex 3 --precision 128"
   "construct construct-257 - construct --prime 257 --vertex 3"
   "construct construct-17-all - construct --prime 17 --vertex all"
   "construct construct-17-summary - construct --prime 17 --summary"
   "construct construct-own-summary - construct --summary"
 )
-# Cases whose output holds the time taken: every "milliseconds" field is set to 0 in both
-# outputs before they are compared (the rest of the JSON must be the same bytes).
-declare -A timed=([check-json]=1 [check-257-json]=1)
+# Cases whose output holds the time taken: every "milliseconds" field (JSON) or "N.N ms" (the
+# report's page) is set to 0 in both outputs before they are compared (the rest must be the
+# same bytes).
+declare -A timed=([check-json]=1 [check-257-json]=1 [report-17]=1)
 for c in "${optional_cases[@]}"; do
   read -r command rest <<<"$c"
   if has_command "$command" "$native"; then
@@ -135,7 +137,7 @@ run_case() {
   (cd "$inputs" && "$@" "${argv[@]}" <"$input" >"$root/$dir/$name.out" 2>"$root/$dir/$name.err"
    echo $? >"$root/$dir/$name.rc") || true
   if [ -n "${timed[$name]:-}" ]; then
-    sed -Ei 's/"((exact_)?milliseconds)":[0-9.eE+-]+/"\1":0/g' "$dir/$name.out"
+    sed -Ei -e 's/"((exact_)?milliseconds)":[0-9.eE+-]+/"\1":0/g' -e 's/[0-9]+\.[0-9] ms/0 ms/g' "$dir/$name.out"
   fi
 }
 
@@ -211,7 +213,7 @@ for c in run-failure:1 run-missing:2 run-folder:2 run-folder-absolute:2 run-bad-
 done
 # The timed cases give times (else there is nothing to set to 0), and nothing else differs.
 for name in "${!timed[@]}"; do
-  grep -q '"milliseconds":0,' "$out/native/$name.out" || fail "native $name: no time field set to 0"
+  grep -Eq '"milliseconds":0,|>0 ms<' "$out/native/$name.out" || fail "native $name: no time field set to 0"
 done
 
 # --- The native build without MPFR: the commands it has give the full build's bytes (`chain`
