@@ -100,7 +100,7 @@ ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate, Progress* p
     script_ = sides_->lines;
     std::size_t steps = sides_->steps.size();
     for (const SidesPart& part : sides_->parts) {
-      steps += BuildConstructionChain(ProductTables::For(part.prime), part.residue).blocks.size();
+      steps += part.chain.blocks.size();
       leaves += (part.prime - 1) / 2.0;
     }
     checked_ = {request.sides, static_cast<std::uint64_t>(request.vertex), sides_->twice, steps};
@@ -179,7 +179,7 @@ picture::TreesInput ChainStudy::Trees() const {
     add(*chain_);
     return in;
   }
-  for (const SidesPart& part : sides_->parts) add(BuildConstructionChain(ProductTables::For(part.prime), part.residue));
+  for (const SidesPart& part : sides_->parts) add(part.chain);
   if (sides_->twoExponent > 0) {
     in.twoPart = std::to_string(sides_->twoResidue) + "/" + std::to_string(std::uint64_t{1} << sides_->twoExponent);
   }

@@ -83,10 +83,9 @@ ExactReference::ExactReference(const SidesChain& chain, int judgedBits, int cosi
                          CosineBits(bits, cosineDigits))) {
   for (const SidesPart& part : chain.parts) {
     const ProductTables& tables = ProductTables::For(part.prime);
-    const ConstructionChain prime = BuildConstructionChain(tables, part.residue);
     const std::int32_t base = SidesNodeBase(part.prime);
-    for (const ChainBlock& b : prime.blocks) order.push_back({b.target + base, LevelOf(b.target)});
-    parts_.push_back({base, ExactPeriods(part.prime, tables.Powers(), PeriodNodes(prime), bits)});
+    for (const ChainBlock& b : part.chain.blocks) order.push_back({b.target + base, LevelOf(b.target)});
+    parts_.push_back({base, ExactPeriods(part.prime, tables.Powers(), PeriodNodes(part.chain), bits)});
   }
   // The steps at 8 bits more than promised, so that a product of two of them, rounded once
   // more, stays within 2^-bits: 3 x 2^-(bits + 9) and less.

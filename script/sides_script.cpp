@@ -133,7 +133,7 @@ SidesChain BuildSidesChain(std::uint64_t sides, std::uint64_t vertex) {
     // Its blocks: after the four header lines, before the five trailer lines.
     for (std::size_t i = 4; i + 5 < script.size(); ++i) lines.push_back(MoveNodes(script[i], base));
     doubled.push_back(prime.target == 0 ? 0 : prime.target + base);
-    chain.parts.push_back({part.prime, part.residue});
+    chain.parts.push_back({part.prime, part.residue, prime});
   }
 
   // Angles as t / n of a turn, t modulo n.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "calculation_script.hpp"
+
 namespace gon {
 
 // The nodes of every chain of an N-gon that is no Fermat prime lie in 0..kSidesLastNode (the
@@ -46,10 +48,11 @@ struct SidesNode {
 };
 
 // One prime's part of the angle: the chain of vertex `residue` of the `prime`-gon, its nodes
-// moved by SidesNodeBase(prime).
+// moved by SidesNodeBase(prime) in the N-gon's chain (the chain itself keeps the tree's).
 struct SidesPart {
   std::int32_t prime;
   std::int32_t residue;
+  ConstructionChain chain;
 };
 
 struct SidesChain {
