@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         chain.blocks.push_back({t, gon::Parent(t), mpfr_greater_p(exact.Value(t), exact.Value(gon::Sibling(t))) != 0});
       }
       const std::vector<std::string> script = gon::BuildCalculationScript(tables, chain);
-      gon::VectorLineReader reader(script);
+      gon::VectorLineStream reader(script);
       TreeSink sink(values);
       gon::ChainOptions options;
       options.prime = prime;

@@ -93,7 +93,7 @@ void BM_Chain80(benchmark::State& state) {
   static const std::vector<std::string> script = gon::BuildCalculationScript(kPrime, kVertex);
   CoordinateSink sink;
   for (auto _ : state) {
-    gon::VectorLineReader reader(script);
+    gon::VectorLineStream reader(script);
     sink.results = 0;
     gon::EvaluateChain(reader, sink, {.prime = kPrime});
     benchmark::DoNotOptimize(sink.coordinate);

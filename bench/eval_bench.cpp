@@ -65,7 +65,7 @@ class ChainSink final : public gon::ChainSink {
 void BM_Chain(benchmark::State& state) {
   ChainSink sink;
   for (auto _ : state) {
-    gon::VectorLineReader reader(Script());
+    gon::VectorLineStream reader(Script());
     sink.lines.clear();
     sink.shown.clear();
     gon::EvaluateChain(reader, sink, {.bits = static_cast<int>(state.range(0))});

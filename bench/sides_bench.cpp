@@ -30,7 +30,7 @@ class Count final : public gon::ChainSink {
 void Evaluate(benchmark::State& state, const std::vector<std::string>& script, std::int32_t prime) {
   Count sink;
   for (auto _ : state) {
-    gon::VectorLineReader reader(script);
+    gon::VectorLineStream reader(script);
     gon::EvaluateChain(reader, sink, {.prime = prime});
   }
   state.counters["steps"] = static_cast<double>(sink.results) / static_cast<double>(state.iterations());

@@ -19,12 +19,13 @@
 #include "io.hpp"
 #include "line_scanner.hpp"
 #include "number_text.hpp"
+#include "result_lines.hpp"
 
 namespace gon::cli {
 namespace {
 
 // The lines of the built-in chain, read front to back without a copy.
-class BuiltInLines final : public gon::LineReader {
+class BuiltInLines final : public gon::LineStream {
  public:
   explicit BuiltInLines(const std::vector<std::string>& lines) : lines_(lines) {}
   bool Next(std::string& line) override {
@@ -63,7 +64,7 @@ class KeptLines {
   }
   bool Complete() const { return complete_; }
 
-  class Replay final : public gon::LineReader {
+  class Replay final : public gon::LineStream {
    public:
     explicit Replay(const KeptLines& kept) : kept_(kept) {}
     bool Next(std::string& line) override {
@@ -94,7 +95,7 @@ class KeptLines {
 // KeptLines says, for a second look after a failure. The evaluator skips the first five lines
 // unread: they are not held, whatever their length; a later line longer than any script line
 // can be is refused once read through.
-class StreamedLines final : public gon::LineReader {
+class StreamedLines final : public gon::LineStream {
  public:
   StreamedLines(int fd, KeptLines& kept) : reader_(fd, line_scanner::kMaxLineLength), kept_(kept) {}
   bool Next(std::string& line) override {
@@ -129,7 +130,7 @@ class ChainSource {
   const std::string& Name() const { return name_; }
   bool IsBuiltIn() const { return fd_ < 0; }
   // The first reading: from the file as it comes (keeping what a replay needs).
-  std::unique_ptr<gon::LineReader> First() {
+  std::unique_ptr<gon::LineStream> First() {
     if (IsBuiltIn()) return std::make_unique<BuiltInLines>(builtIn_);
     return std::make_unique<StreamedLines>(fd_, kept_);
   }
@@ -144,7 +145,7 @@ class ChainSource {
   // Whether Replay gives the script as far as it was read (not for an input beyond KeptLines::kLimit).
   bool CanReplay() const { return IsBuiltIn() || kept_.Complete(); }
   // The script again, as far as it was read.
-  std::unique_ptr<gon::LineReader> Replay() const {
+  std::unique_ptr<gon::LineStream> Replay() const {
     if (IsBuiltIn()) return std::make_unique<BuiltInLines>(builtIn_);
     return std::make_unique<KeptLines::Replay>(kept_);
   }
@@ -308,10 +309,10 @@ class ProvenLines final : public ChainSink {
 
   ProvenLines(int digits, char mark) : digits_(digits), mark_(mark) {}
   void Result(std::int32_t node, const ChainValue& value) override {
-    text_ += "a " + FormatIndex(node) + " = " + Proven(value, node) + "\n";
+    text_ += ResultLine(node, Proven(value, node)) + "\n";
   }
   void Coordinate(std::int64_t vertex, const ChainValue& x) override {
-    text_ += "x-Koordinate P" + std::to_string(vertex) + " = " + Proven(x, -1) + "\n";
+    text_ += CoordinateLine(vertex, Proven(x, -1)) + "\n";
   }
   const std::string& Text() const { return text_; }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chain_evaluator.hpp"
+#include "chain_precision.hpp"
 #include "commands.hpp"
 #include "constructible.hpp"
 #include "construction.hpp"

@@ -137,7 +137,7 @@ ChainAccuracy MeasureChain(const ExactReference& exact, const std::vector<std::s
   ChainAccuracy r;
   r.extended = bits == 0;
   r.bits = r.extended ? 64 : bits;
-  VectorLineReader reader(script);
+  VectorLineStream reader(script);
   Collector sink(std::max(64, bits), mark);
   ChainOptions options;
   options.prime = exact.table;

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "chain_scan.hpp"
-#include "evaluator_steps.hpp"
-#include "extended_detail.hpp"
-#include "number_shape.hpp"
+#include "detail/chain_scan.hpp"
+#include "detail/evaluator_steps.hpp"
 #include "number_text.hpp"
+#include "result_lines.hpp"
 
 namespace gon {
 namespace {
 
 constexpr int kDigitsMargin = 8;
 
-void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, ChainDiagnostics* diagnostics) {
+void RunExtended(LineStream& script, ChainSink& results, std::int32_t lastNode, ChainDiagnostics* diagnostics) {
   std::vector<bool> written(static_cast<std::size_t>(lastNode) + 1);
   written[0] = true;  // -1, the start value
   evaluator_steps::ExtendedMachine machine(lastNode, [&results, &written](std::int32_t node, Extended value) {
@@ -36,25 +35,6 @@ void RunExtended(LineReader& script, ChainSink& results, std::int32_t lastNode, 
       script, machine, [&](std::int32_t node) { x = evaluator_steps::Half(machine.At(node)); },
       [&](std::int32_t node) { return written[static_cast<std::size_t>(node)]; }, vertex, haveX, diagnostics);
   if (haveX) results.Coordinate(vertex, ChainValue(x));
-}
-
-std::size_t ExtendedLine(char* out, const char* prefix, std::size_t prefixLength, std::int32_t n, Extended v,
-                         char mark) {
-  std::memcpy(out, prefix, prefixLength);
-  char* p = number_shape::WriteInt(out + prefixLength, n);
-  std::memcpy(p, " = ", 3);
-  p += 3;
-  p += FormatValueTo(p, v, mark);
-  return static_cast<std::size_t>(p - out);
-}
-
-std::string Line(const char* prefix, std::int32_t n, const ChainValue& value, char mark) {
-  const std::size_t prefixLength = std::strlen(prefix);
-  if (value.IsExtended()) {
-    char buffer[16 + 11 + 3 + kMaxValueText];
-    return std::string(buffer, ExtendedLine(buffer, prefix, prefixLength, n, value.AsExtended(), mark));
-  }
-  return std::string(prefix) + FormatIndex(n) + " = " + value.Text(mark);
 }
 
 }  // namespace
@@ -72,20 +52,16 @@ std::optional<std::string> ChainValue::ProvenText(int, char) const { return std:
 #endif
 
 std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mark) {
-  return Line("a ", node, value, mark);
+  return value.IsExtended() ? ResultLine(node, value.AsExtended(), mark) : ResultLine(node, value.Text(mark));
 }
 
 std::string ChainCoordinateLine(std::int64_t vertex, const ChainValue& x, char mark) {
-  // The vertices of the largest N-gons pass 2^31 - 1, beyond the program's own line writer.
-  if (vertex > std::numeric_limits<std::int32_t>::max()) {
-    return "x-Koordinate P" + std::to_string(vertex) + " = " + x.Text(mark);
-  }
-  return Line("x-Koordinate P", static_cast<std::int32_t>(vertex), x, mark);
+  return x.IsExtended() ? CoordinateLine(vertex, x.AsExtended(), mark) : CoordinateLine(vertex, x.Text(mark));
 }
 
 std::int32_t LastTreeNode(std::int32_t prime) { return prime == kAnySides ? kSidesLastNode : LastNode(prime); }
 
-void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options) {
+void EvaluateChain(LineStream& script, ChainSink& results, const ChainOptions& options) {
   const std::int32_t lastNode = LastTreeNode(options.prime);
   if (options.errorBounds && (options.bits == 0 || options.extendedRange)) {
     throw std::invalid_argument("error bounds are for MPFR in its own exponent range");
@@ -138,7 +114,11 @@ int ChainDigits(int bits) {
   // floor(bits x log10 2) from log10 2 in 64-bit fixed point: the error stays below
   // bits x 2^-64, far from any integer for these bit counts.
   constexpr std::uint64_t kLog10Of2 = 0x4D104D427DE7FBCCu;  // floor(log10(2) x 2^64)
-  const auto digits = static_cast<int>(extended_detail::MulWide(static_cast<std::uint64_t>(bits), kLog10Of2).hi);
+  // The high word of bits x kLog10Of2 by 32-bit halves: each product of a
+  // non-negative int stays below 2^63.
+  const auto b = static_cast<std::uint64_t>(bits);
+  const std::uint64_t low = (b * (kLog10Of2 & 0xFFFFFFFFu)) >> 32;
+  const auto digits = static_cast<int>((b * (kLog10Of2 >> 32) + low) >> 32);
   return digits > 15 ? digits : 15;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The chain evaluator: evaluates a script of any length in the line grammar of the calculation
 // script, for the period tree of any Fermat prime, in the program's 80-bit extended arithmetic
-// or with MPFR at any precision. The script comes from a LineReader (evaluator.hpp).
+// or with MPFR at any precision. The script comes from a LineStream (evaluator.hpp).
 // A build without MPFR (GON_WITH_MPFR not defined, the same for every part of the build) has
 // the 80-bit arithmetic alone: there a precision is refused and nothing below names MPFR.
 //
@@ -54,6 +54,7 @@
 #endif
 
 #include "evaluator.hpp"
+#include "chain_precision.hpp"
 #include "extended.hpp"
 #include "period_tree.hpp"
 #include "sides_script.hpp"
@@ -115,12 +116,9 @@ class ChainSink {
   virtual void Coordinate(std::int64_t vertex, const ChainValue& x) = 0;
 };
 
-// "a " + node + " = " + text, and "x-Koordinate P" + vertex + " = " + text.
+// A chain value's result lines (result_lines.hpp).
 std::string ChainResultLine(std::int32_t node, const ChainValue& value, char mark);
 std::string ChainCoordinateLine(std::int64_t vertex, const ChainValue& x, char mark);
-
-inline constexpr int kChainMinBits = 16;
-inline constexpr int kChainMaxBits = 65536;
 
 // Where and how an evaluation went wrong, for a message that says what to do.
 struct ChainDiagnostics {
@@ -147,23 +145,12 @@ struct ChainOptions {
 
 // Evaluates the script. std::invalid_argument for options outside the ranges above, or for any
 // precision in a build without MPFR (before anything is read); else the failures listed at the top.
-void EvaluateChain(LineReader& script, ChainSink& results, const ChainOptions& options = {});
+void EvaluateChain(LineStream& script, ChainSink& results, const ChainOptions& options = {});
 
-// The working precision at which the error bounds of the chains of `prime` usually prove
-// `digits` significant digits of every value: the digits' bits, the most that the bound of a
-// value loses relative to it over every node of the tree (measured; for kAnySides that of 65537
-// and 40 bits for the sines and half angles), and a margin for values
-// near a rounding boundary, in whole 64-bit limbs (MPFR's cost goes by limbs). Fewer bits than
-// a value needs show as a ProvenText of nothing. std::invalid_argument for a prime that is not
-// a Fermat prime or digits outside 1..kMaxChainDigits.
-inline constexpr int kMaxChainDigits = 10000;
-int ChainBitsForDigits(std::int32_t prime, int digits);
 
 // The highest node number of the period tree of a Fermat prime, LastNode(prime); for kAnySides
 // kSidesLastNode. Throws std::invalid_argument (NotFermatPrime) for any other number.
 std::int32_t LastTreeNode(std::int32_t prime);
 
-// The significant digits of a value at `bits` bits: max(15, floor(bits x log10 2)).
-int ChainDigits(int bits);
 
 }  // namespace gon

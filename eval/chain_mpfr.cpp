@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chain_evaluator.hpp"
-#include "chain_scan.hpp"
+#include "detail/chain_scan.hpp"
 #include "failures.hpp"
 #include "mpfr_number.hpp"
 #include "number_text.hpp"
@@ -285,7 +285,7 @@ class MpfrMachine {
 
 namespace chain_scan {
 
-void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, const ChainOptions& options) {
+void RunMpfr(LineStream& script, ChainSink& results, std::int32_t lastNode, const ChainOptions& options) {
   std::optional<ExtendedExponentRange> range;
   if (options.extendedRange) range.emplace();
   MpfrMachine machine(lastNode, options.bits, options, results);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "calculation_script.hpp"
-#include "evaluator_lanes.hpp"
+#include "decimal_mark.hpp"
+#include "detail/evaluator_lanes.hpp"
 #include "failures.hpp"
 #include "line_scanner.hpp"
-#include "number_text.hpp"
+#include "result_lines.hpp"
 
 namespace gon {
 namespace {
@@ -33,8 +34,9 @@ evaluator_lanes::Workspace& ThreadWorkspace() {
 
 void Evaluate(LineSource& script, LineSink& results) {
   results.Clear();
-  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results](std::int32_t target, Extended value) {
-    results.Append(ResultLine(target, value), value);
+  const char mark = DecimalMark();
+  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results, mark](std::int32_t target, Extended value) {
+    results.Append(ResultLine(target, value, mark), value);
   });
   if (const std::vector<std::string>* lines = script.InPlace()) {
     // Read ahead: a failure while reading or scanning a line comes after everything before it.
@@ -62,7 +64,7 @@ void Evaluate(LineSource& script, LineSink& results) {
   }
   machine.Flush();
   const Extended x = evaluator_steps::Half(machine.At(kCoordinateNode));
-  results.Append(CoordinateLine(kVertex, x), x);
+  results.Append(CoordinateLine(kVertex, x, mark), x);
 }
 
 }  // namespace gon

@@ -25,9 +25,9 @@ class LineSource {
 
 // Lines front to back, for the evaluators that read a script to its end: a file or standard
 // input is streamed.
-class LineReader {
+class LineStream {
  public:
-  virtual ~LineReader() = default;
+  virtual ~LineStream() = default;
   // Sets `line` to the next line, without its terminator; false at the end of the script.
   virtual bool Next(std::string& line) = 0;
 };

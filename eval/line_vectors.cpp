@@ -34,9 +34,9 @@ void VectorLineSink::Append(const std::string& line, Extended value) {
   shown.push_back(value);
 }
 
-VectorLineReader::VectorLineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+VectorLineStream::VectorLineStream(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
-bool VectorLineReader::Next(std::string& line) {
+bool VectorLineStream::Next(std::string& line) {
   if (next_ == lines_.size()) return false;
   line = std::move(lines_[next_++]);
   return true;

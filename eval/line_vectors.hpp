@@ -46,9 +46,9 @@ class VectorLineSink : public LineSink {
 };
 
 // The lines of a vector front to back, each handed over once.
-class VectorLineReader final : public LineReader {
+class VectorLineStream final : public LineStream {
  public:
-  explicit VectorLineReader(std::vector<std::string> lines);
+  explicit VectorLineStream(std::vector<std::string> lines);
   bool Next(std::string& line) override;
 
  private:

@@ -62,7 +62,7 @@ struct Outcome {
 };
 
 Outcome Run(const std::vector<std::string>& lines, const gon::ChainOptions& options) {
-  gon::VectorLineReader reader(lines);
+  gon::VectorLineStream reader(lines);
   Sink sink;
   Outcome out;
   try {

@@ -11,7 +11,8 @@
 
 #include "calculation_script.hpp"
 #include "extended.hpp"
-#include "number_text.hpp"
+#include "decimal_mark.hpp"
+#include "result_lines.hpp"
 
 namespace gon::fuzz {
 
@@ -48,7 +49,7 @@ class ReferenceEvaluator {
     unsigned f = 0;
     const Extended x = Mul(table_[63487], Extended::FromBits(0x3FFE, kInt), f);
     if (!Faults(f)) return out;
-    out.lines.push_back(CoordinateLine(kVertex, x));
+    out.lines.push_back(CoordinateLine(kVertex, x, DecimalMark()));
     out.shown.push_back(x);
     return out;
   }
@@ -167,7 +168,7 @@ class ReferenceEvaluator {
     const Extended v = Mul(u, Extended::FromBits(0x3FFE, kInt), f);
     if (!Faults(f)) return false;
     table_[static_cast<std::size_t>(t)] = v;
-    out_->lines.push_back(ResultLine(t, v));
+    out_->lines.push_back(ResultLine(t, v, DecimalMark()));
     out_->shown.push_back(v);
     return true;
   }

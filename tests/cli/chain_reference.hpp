@@ -22,7 +22,7 @@ struct ChainExpected {
 // than kMaxLineLength is refused.
 inline ChainExpected Chained(std::string_view script, int precision = 0, bool bits = false,
                              std::int32_t prime = 65537, char mark = '.') {
-  class Lines : public gon::LineReader {
+  class Lines : public gon::LineStream {
    public:
     explicit Lines(std::string_view bytes) : rest_(bytes) {}
     bool Next(std::string& line) override {

@@ -71,7 +71,7 @@ TEST(ChainErrorBounds, HoldForEveryNodeOfEveryTree) {
     for (const int bits : {128, 1024}) {
       SCOPED_TRACE(std::to_string(prime) + " at " + std::to_string(bits) + " bits");
       const gon::ExactPeriods exact(prime, gon::ProductTables::For(prime).Powers(), AllNodes(prime), bits + 64);
-      gon::VectorLineReader reader(TreeScript(prime, exact));
+      gon::VectorLineStream reader(TreeScript(prime, exact));
       Bounded sink(gon::LastTreeNode(prime) + 1);
       gon::ChainDiagnostics diagnostics;
       gon::ChainOptions options;

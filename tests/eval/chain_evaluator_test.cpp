@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 Outcome Chain(const std::vector<std::string>& script, const ChainOptions& options) {
-  VectorLineReader reader(script);
+  VectorLineStream reader(script);
   ChainRecorder sink;
   Outcome out;
   try {
@@ -207,7 +207,7 @@ TEST(ChainEvaluator, ValuesCarryTheirPrecisionExactly) {
     MpfrNumber x{300};
     mpfr_prec_t precision = 0;
   } sink;
-  VectorLineReader reader(script);
+  VectorLineStream reader(script);
   EvaluateChain(reader, sink, {.bits = 300});
   MpfrNumber expected(300);
   mpfr_sqrt_ui(expected.get(), 65537, MPFR_RNDN);
@@ -270,7 +270,7 @@ TEST(ChainEvaluator, HostileContents) {
 
 // The script is streamed: ten million lines pass through one line buffer.
 TEST(ChainEvaluator, EndlessInputIsStreamed) {
-  class Endless final : public LineReader {
+  class Endless final : public LineStream {
    public:
     bool Next(std::string& line) override {
       if (count_ == 10'000'000) return false;

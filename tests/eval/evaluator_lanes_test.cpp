@@ -11,12 +11,13 @@
 
 #include "calculation_script.hpp"
 #include "evaluator.hpp"
-#include "evaluator_lanes.hpp"
-#include "evaluator_steps.hpp"
+#include "detail/evaluator_lanes.hpp"
+#include "detail/evaluator_steps.hpp"
 #include "failures.hpp"
 #include "line_scanner.hpp"
 #include "line_vectors.hpp"
-#include "number_text.hpp"
+#include "decimal_mark.hpp"
+#include "result_lines.hpp"
 #include "script_fixture.hpp"
 
 namespace gon {
@@ -33,7 +34,7 @@ struct Outcome {
 Outcome StepByStep(const std::vector<std::string>& script) {
   Outcome out;
   evaluator_steps::ExtendedMachine machine(63490, [&out](std::int32_t target, Extended value) {
-    out.lines.push_back(ResultLine(target, value));
+    out.lines.push_back(ResultLine(target, value, DecimalMark()));
     out.shown.push_back(value);
   });
   try {
@@ -42,7 +43,7 @@ Outcome StepByStep(const std::vector<std::string>& script) {
       line_scanner::ScanLine(script[static_cast<std::size_t>(position)], machine, position);
     }
     const Extended x = evaluator_steps::Half(machine.At(63487));
-    out.lines.push_back(CoordinateLine(kVertex, x));
+    out.lines.push_back(CoordinateLine(kVertex, x, DecimalMark()));
     out.shown.push_back(x);
   } catch (const Exception& e) {
     out.failure = e.ClassName();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "evaluator_steps.hpp"
+#include "detail/evaluator_steps.hpp"
 #include "extended.hpp"
 #include "failures.hpp"
 

@@ -50,7 +50,7 @@ class Values final : public ChainSink {
 
 Values Evaluate(const std::vector<std::string>& script, int bits, bool extendedRange = false) {
   Values values(std::max(bits, 64));
-  VectorLineReader reader(script);
+  VectorLineStream reader(script);
   ChainOptions options;
   options.bits = bits;
   options.extendedRange = extendedRange;
@@ -172,7 +172,7 @@ std::string ProvenX(const std::vector<std::string>& script, int digits) {
       std::optional<std::string> text;
     } sink;
     sink.digits = digits;
-    VectorLineReader reader(script);
+    VectorLineStream reader(script);
     ChainOptions options;
     options.prime = kAnySides;
     options.bits = bits;
@@ -216,7 +216,7 @@ TEST(SidesChain, ANegativeRadicandFailsAtItsNode) {
     options.bits = bits;
     options.errorBounds = bits != 0;
     options.diagnostics = &diagnostics;
-    VectorLineReader reader(script);
+    VectorLineStream reader(script);
     EXPECT_THROW(EvaluateChain(reader, sink, options), EInvalidOp) << bits;
     EXPECT_EQ(diagnostics.failedNode, 65807) << bits;
     EXPECT_EQ(diagnostics.provenNegative, bits != 0) << bits;

@@ -85,7 +85,7 @@ TEST(ChainAccuracy, StepsAndXAgreeWithADirectComputation) {
 
     // The chain evaluated here, each step against its period summed directly.
     Values direct;
-    VectorLineReader reader(script);
+    VectorLineStream reader(script);
     ChainOptions options;
     options.prime = c.prime;
     options.bits = c.bits;
@@ -170,7 +170,7 @@ TEST(ChainAccuracy, NGonStepsAgreeWithTheChainAtFarMoreBits) {
     ASSERT_FALSE(a.failure.has_value()) << *a.failure;
 
     Values far;
-    VectorLineReader reader(chain.lines);
+    VectorLineStream reader(chain.lines);
     ChainOptions options;
     options.prime = kAnySides;
     options.bits = 2000;

@@ -2,7 +2,7 @@
 // and against the identities that define them, so the portable path is proven on every build.
 #include <gtest/gtest.h>
 
-#include "extended_detail.hpp"
+#include "detail/extended_detail.hpp"
 #include "test_support.hpp"
 
 namespace gon::extended_detail {

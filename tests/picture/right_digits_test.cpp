@@ -87,7 +87,7 @@ class XSink final : public ChainSink {
 };
 Extended ChainX(std::int32_t prime, std::int32_t vertex) {
   const std::vector<std::string> script = BuildCalculationScript(prime, vertex);
-  VectorLineReader reader(script);
+  VectorLineStream reader(script);
   XSink sink;
   ChainOptions options;
   options.prime = prime;

@@ -148,7 +148,7 @@ TEST(Polygon, VerticesThatFailIn80Bits) {
   if (sample.size() > 6) sample.resize(6);
   for (const std::int32_t k : sample) {
     SCOPED_TRACE(k);
-    VectorLineReader script(BuildCalculationScript(65537, k));
+    VectorLineStream script(BuildCalculationScript(65537, k));
     CoordinateSink sink;
     EXPECT_THROW(EvaluateChain(script, sink, ChainOptions{65537, 0, false}), EInvalidOp);
     const auto i = static_cast<std::size_t>(k);
@@ -159,7 +159,7 @@ TEST(Polygon, VerticesThatFailIn80Bits) {
   for (const std::int32_t k : {1, 8192, 12345}) {
     SCOPED_TRACE(k);
     ASSERT_FALSE(failing.count(k) || failing.count(65537 - k));
-    VectorLineReader script(BuildCalculationScript(65537, k));
+    VectorLineStream script(BuildCalculationScript(65537, k));
     CoordinateSink sink;
     EvaluateChain(script, sink, ChainOptions{65537, 0, false});
     ASSERT_TRUE(sink.given);

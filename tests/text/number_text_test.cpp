@@ -7,7 +7,7 @@
 
 #include "calculation_script.hpp"
 #include "decimal_mark.hpp"
-#include "decimal_split.hpp"
+#include "detail/decimal_split.hpp"
 #include "mpfr_support.hpp"
 #include "number_text.hpp"
 #include "text_reference.hpp"
@@ -114,11 +114,8 @@ TEST(FormatValueTest, UsesTheCurrentDecimalMark) {
   const char saved = DecimalMark();
   SetDecimalMark(',');
   EXPECT_EQ(FormatValue(a1), "127,500976558775");
-  EXPECT_EQ(ResultLine(1, a1), "a 1 = 127,500976558775");
-  EXPECT_EQ(CoordinateLine(kVertex, NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0,707115255192549");
   SetDecimalMark('.');
-  EXPECT_EQ(ResultLine(63487, NearestTo("-26.5829205783564")), "a 63487 = -26.5829205783564");
-  EXPECT_EQ(CoordinateLine(kVertex, NearestTo("0.707115255192549")), "x-Koordinate P8192 = 0.707115255192549");
+  EXPECT_EQ(FormatValue(NearestTo("-26.5829205783564")), "-26.5829205783564");
   SetDecimalMark(saved);
 }
 

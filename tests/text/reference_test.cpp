@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "decimal_split.hpp"
+#include "detail/decimal_split.hpp"
 #include "number_text.hpp"
 #include "mpfr_support.hpp"
 #include "sanitizers.hpp"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "extended.hpp"
-#include "extended_detail.hpp"
+#include "detail/extended_detail.hpp"
 
 namespace gon {
 

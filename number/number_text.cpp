@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "decimal_mark.hpp"
-#include "decimal_split.hpp"
-#include "number_shape.hpp"
+#include "detail/decimal_split.hpp"
+#include "detail/number_shape.hpp"
 
 namespace gon {
 
@@ -236,29 +236,6 @@ std::string FormatValue(Extended v) { return FormatValue(v, DecimalMark()); }
 std::string FormatIndex(std::int32_t n) {
   char buffer[11];
   return std::string(buffer, static_cast<std::size_t>(number_shape::WriteInt(buffer, n) - buffer));
-}
-
-std::string ResultLine(std::int32_t t, Extended value) {
-  char buffer[2 + 11 + 3 + kMaxValueText];
-  char* p = buffer;
-  std::memcpy(p, "a ", 2);
-  p = number_shape::WriteInt(p + 2, t);
-  std::memcpy(p, " = ", 3);
-  p += 3;
-  p += FormatValueTo(p, value, DecimalMark());
-  return std::string(buffer, static_cast<std::size_t>(p - buffer));
-}
-
-std::string CoordinateLine(std::int32_t vertex, Extended x) {
-  static constexpr char kPrefix[] = "x-Koordinate P";
-  constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-  char buffer[kPrefixLength + 11 + 3 + kMaxValueText];
-  std::memcpy(buffer, kPrefix, kPrefixLength);
-  char* p = number_shape::WriteInt(buffer + kPrefixLength, vertex);
-  std::memcpy(p, " = ", 3);
-  p += 3;
-  p += FormatValueTo(p, x, DecimalMark());
-  return std::string(buffer, static_cast<std::size_t>(p - buffer));
 }
 
 }  // namespace gon

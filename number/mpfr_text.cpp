@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mpfr_number.hpp"
-#include "number_shape.hpp"
+#include "detail/number_shape.hpp"
 
 namespace gon {
 

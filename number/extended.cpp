@@ -18,7 +18,7 @@
 #include <bit>
 #include <utility>
 
-#include "extended_detail.hpp"
+#include "detail/extended_detail.hpp"
 
 namespace gon {
 namespace {

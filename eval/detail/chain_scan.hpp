@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "angle_lines.hpp"
+#include "detail/angle_lines.hpp"
 #include "chain_evaluator.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
@@ -58,7 +58,7 @@ inline std::int32_t RootTarget(std::string_view line, std::int32_t lastNode) {
 // `written(node)` must have been computed before it (else x would be a meaningless 0). A failure
 // is located in `diagnostics` (when given) on its way through.
 template <typename Machine, typename Half, typename Written>
-void Scan(LineReader& script, Machine& machine, Half half, Written written, std::int64_t& vertex, bool& haveX,
+void Scan(LineStream& script, Machine& machine, Half half, Written written, std::int64_t& vertex, bool& haveX,
           ChainDiagnostics* diagnostics) {
   std::string text;
   std::int32_t node = 0;
@@ -85,7 +85,7 @@ void Scan(LineReader& script, Machine& machine, Half half, Written written, std:
 
 #ifdef GON_WITH_MPFR
 // The evaluation with MPFR at options.bits (chain_mpfr.cpp); the options are checked.
-void RunMpfr(LineReader& script, ChainSink& results, std::int32_t lastNode, const ChainOptions& options);
+void RunMpfr(LineStream& script, ChainSink& results, std::int32_t lastNode, const ChainOptions& options);
 #endif
 
 }  // namespace gon::chain_scan

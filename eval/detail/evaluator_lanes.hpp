@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "evaluator_steps.hpp"
+#include "detail/evaluator_steps.hpp"
 #include "extended.hpp"
 #include "extended_inline.hpp"
 

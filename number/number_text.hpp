@@ -1,5 +1,5 @@
 #pragma once
-// The text of an extended value and of the result lines: the general number format with 15
+// The text of an extended value: the general number format with 15
 // significant digits, obtained by scaling to an 18-digit integer in extended arithmetic and
 // rounding that digit string half up to 15 digits (a double rounding, kept on purpose: the
 // texts must match it for every 80-bit input). The steps are in decimal_split.hpp, the mark
@@ -19,9 +19,5 @@ std::string FormatValue(Extended v, char mark);
 inline constexpr std::size_t kMaxValueText = 23;
 std::size_t FormatValueTo(char* out, Extended v, char mark);
 std::string FormatIndex(std::int32_t n);
-// "a " + t + " = " + value, and "x-Koordinate P" + vertex + " = " + x, with the current
-// DecimalMark().
-std::string ResultLine(std::int32_t t, Extended value);
-std::string CoordinateLine(std::int32_t vertex, Extended x);
 
 }  // namespace gon

@@ -1,0 +1,2 @@
+#include "other.hpp"
+#include "detail/inner.hpp"
