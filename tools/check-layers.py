@@ -58,6 +58,13 @@ def main():
                 path = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
                 if SOURCE.match(name) or name == "CMakeLists.txt":
                     files.append(path)
+    # Each folder says first what lives there, under its layer from the table.
+    for folder in FOLDERS:
+        path = os.path.join(root, folder, "CMakeLists.txt")
+        if os.path.exists(path):
+            first = read(root, f"{folder}/CMakeLists.txt").split("\n", 1)[0]
+            if not first.startswith(f"# Layer {LAYERS[folder]}, {folder}: "):
+                problems.append(f"{folder}/CMakeLists.txt:1: begins otherwise than '# Layer {LAYERS[folder]}, {folder}: '")
     by_name = {}
     for path in files:
         if SOURCE.match(path) and layer_of(path) is None:
