@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 
+#include "commands.hpp"
 #include "period_tree.hpp"
 #include "polygon.hpp"
 #include "product_expression.hpp"
@@ -19,7 +21,8 @@ namespace {
 void BM_WritePolygon(benchmark::State& state) {
   const auto prime = static_cast<std::int32_t>(state.range(0));
   std::ofstream out("/dev/null");
-  for (auto _ : state) gon::WritePolygon(prime, out);
+  std::ostringstream err;
+  for (auto _ : state) gon::cli::PolygonCommand(prime, 0, out, err);
 }
 BENCHMARK(BM_WritePolygon)->Arg(257)->Arg(65537)->Unit(benchmark::kMillisecond);
 

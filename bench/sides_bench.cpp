@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
+#include "commands.hpp"
 #include "line_vectors.hpp"
 #include "polygon.hpp"
 #include "sides_polygon.hpp"
@@ -75,12 +77,14 @@ void Polygon(benchmark::State& state, Write write) {
 }
 
 void BM_Polygon65537(benchmark::State& state) {
-  Polygon(state, [](std::ostream& out) { gon::WritePolygon(65537, out); });
+  Polygon(state, [](std::ostream& out) { std::ostringstream err;
+    gon::cli::PolygonCommand(65537, 0, out, err); });
 }
 BENCHMARK(BM_Polygon65537)->Unit(benchmark::kMillisecond);
 
 void BM_Polygon65535(benchmark::State& state) {
-  Polygon(state, [](std::ostream& out) { gon::WriteSidesPolygon(65535, out); });
+  Polygon(state, [](std::ostream& out) { std::ostringstream err;
+    gon::cli::PolygonSidesCommand(65535, 0, out, err); });
 }
 BENCHMARK(BM_Polygon65535)->Unit(benchmark::kMillisecond);
 

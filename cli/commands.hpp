@@ -54,11 +54,11 @@ struct ChainRequest {
 // `err`. A file or input without a root line or coordinate line is a failure.
 int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& err);
 
-// Prints every vertex of the regular P-gon, "k\tx\ty" (WritePolygon): as doubles (digits 0)
+// Prints every vertex of the regular P-gon, "k\tx\ty" (VertexTable): as doubles (digits 0)
 // or with `digits` proven significant digits.
 int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostream& err);
 // The same for the N-gon of a constructible N that is no Fermat prime, up to kMaxPolygonSides
-// (WriteSidesPolygon, WriteSidesPolygonTexts), streamed.
+// (SidesPolygonVertices, SidesPolygonVertexTexts), streamed.
 int PolygonSidesCommand(std::uint64_t sides, int digits, std::ostream& out, std::ostream& err);
 
 enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra, kPicture };

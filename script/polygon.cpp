@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -208,31 +206,6 @@ PolygonTexts ConstructPolygonTexts(std::int32_t prime, int digits, mpfr_prec_t b
     texts.leafOf_[static_cast<std::size_t>(k)] = logs[static_cast<std::size_t>(k)] & (leaves - 1);
   }
   return texts;
-}
-
-void WritePolygon(std::int32_t prime, std::ostream& out) {
-  const std::vector<VertexCoordinates> vertices = ConstructPolygon(prime);
-  // One line is at most 5 + 2 x 24 + 3 characters; flush the block before it could overflow.
-  constexpr std::size_t kBlock = 64 * 1024;
-  std::string block;
-  block.resize(kBlock + 128);
-  char* const begin = block.data();
-  char* p = begin;
-  p = std::copy_n("k\tx\ty\n", 6, p);
-  for (std::size_t k = 0; k < vertices.size(); ++k) {
-    char* const end = begin + block.size();
-    p = std::to_chars(p, end, k).ptr;
-    *p++ = '\t';
-    p = std::to_chars(p, end, vertices[k].x).ptr;
-    *p++ = '\t';
-    p = std::to_chars(p, end, vertices[k].y).ptr;
-    *p++ = '\n';
-    if (static_cast<std::size_t>(p - begin) >= kBlock) {
-      out.write(begin, p - begin);
-      p = begin;
-    }
-  }
-  out.write(begin, p - begin);
 }
 
 }  // namespace gon

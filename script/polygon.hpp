@@ -3,7 +3,6 @@
 // each from its parent's product expression, and from the deepest level the coordinates of
 // all P vertices, as correctly rounded doubles.
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -68,11 +67,6 @@ mpfr_prec_t PolygonPrecision(std::int32_t prime);
 // outside 16..65536.
 std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime, mpfr_prec_t bits);
 std::vector<VertexCoordinates> ConstructPolygon(std::int32_t prime);  // at PolygonPrecision(prime)
-
-// What `gon65537-cli polygon` prints: "k\tx\ty\n", then "k\tx\ty\n" for k = 0..P-1, each
-// number the shortest text that reads back to its double (std::to_chars), "." as decimal
-// mark. Written to `out` in blocks of about 64 KiB; the caller checks the stream's state.
-void WritePolygon(std::int32_t prime, std::ostream& out);
 
 inline constexpr int kMaxPolygonDigits = 1000;
 

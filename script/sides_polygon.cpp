@@ -1,12 +1,11 @@
 #include "sides_polygon.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -231,22 +230,20 @@ std::optional<double> Nearest(const Approx& a, int bits) {
   return l;
 }
 
-// Every vertex, "k\tx\ty\n" after the header, each coordinate's text from `text(value, bits)`
-// (nothing: the bound leaves it open, and trees at twice the precision are tried); `zero` for
-// the exact zeros.
-template <typename Text>
-void WriteVertices(std::uint64_t sides, const SidesFactors& factors, mpfr_prec_t bits, const std::string& zero,
-                   Text text, std::ostream& out) {
+// Every vertex in order, each coordinate from `value(approximation, bits)` (nothing: the bound
+// leaves it open, and trees at twice the precision are tried), `zero` for the exact zeros,
+// handed to `visit(k, x, y)` until it returns false.
+template <typename Value, typename Find, typename Visit>
+void VisitVertices(std::uint64_t sides, const SidesFactors& factors, mpfr_prec_t bits, const Value& zero, Find value,
+                   const Visit& visit) {
   std::vector<std::unique_ptr<Parts>> levels;  // at 1, 2, 4, ... times the first precision
   levels.push_back(std::make_unique<Parts>(factors, bits));
-  constexpr std::size_t kBlock = 64 * 1024;
-  std::string block = "k\tx\ty\n";
   for (std::uint64_t k = 0; k < sides; ++k) {
     const AngleSplit split = SplitAngle(sides, k);
     // Exact zeros (a quarter turn's cosine, a half turn's sine) have no relative precision to
     // prove: they are known.
-    std::optional<std::string> x = split.n == 4 ? std::optional(zero) : std::nullopt;
-    std::optional<std::string> y = split.n <= 2 ? std::optional(zero) : std::nullopt;
+    std::optional<Value> x = split.n == 4 ? std::optional(zero) : std::nullopt;
+    std::optional<Value> y = split.n <= 2 ? std::optional(zero) : std::nullopt;
     for (std::size_t level = 0; !(x && y); ++level) {
       if (level == levels.size()) {
         if (level == 4) throw std::logic_error("polygon: vertex " + std::to_string(k) + " undecided at 8 times the precision");
@@ -254,23 +251,11 @@ void WriteVertices(std::uint64_t sides, const SidesFactors& factors, mpfr_prec_t
       }
       Parts& parts = *levels[level];
       const Point& p = parts.Vertex(split, factors.twoExponent);
-      if (!x) x = text(p.c, parts.Bits());
-      if (!y) y = text(p.s, parts.Bits());
+      if (!x) x = value(p.c, parts.Bits());
+      if (!y) y = value(p.s, parts.Bits());
     }
-    char index[24];
-    block.append(index, std::to_chars(index, index + sizeof index, k).ptr);
-    block += '\t';
-    block += *x;
-    block += '\t';
-    block += *y;
-    block += '\n';
-    if (block.size() >= kBlock) {
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-      if (!out) return;  // the rest would go nowhere
-      block.clear();
-    }
+    if (!visit(k, *x, *y)) return;
   }
-  out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 SidesFactors CheckedFactors(std::uint64_t sides) {
@@ -290,30 +275,26 @@ std::int32_t LargestPrime(const SidesFactors& factors) {
 
 }  // namespace
 
-void WriteSidesPolygon(std::uint64_t sides, std::ostream& out) {
+void SidesPolygonVertices(std::uint64_t sides, const std::function<bool(std::uint64_t, double, double)>& vertex) {
   const SidesFactors factors = CheckedFactors(sides);
   // The trees' own precision for the largest prime, a limb more for the joins (the tables of
   // 4096 turns add 13 bits at most, the joins of a vertex a few).
   const mpfr_prec_t bits = PolygonPrecision(LargestPrime(factors)) + 64;
-  WriteVertices(sides, factors, bits, "0", [](const Approx& a, int at) -> std::optional<std::string> {
-    const std::optional<double> v = Nearest(a, at);
-    if (!v) return std::nullopt;
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *v).ptr);
-  }, out);
+  VisitVertices(sides, factors, bits, 0.0, Nearest, vertex);
 }
 
-void WriteSidesPolygonTexts(std::uint64_t sides, int digits, std::ostream& out) {
+void SidesPolygonVertexTexts(std::uint64_t sides, int digits,
+                             const std::function<bool(std::uint64_t, const std::string&, const std::string&)>& vertex) {
   const SidesFactors factors = CheckedFactors(sides);
   // The digits' bits at the prime's own precision for them, a limb more for the joins.
   const mpfr_prec_t bits = PolygonDigitsPrecision(LargestPrime(factors), digits) + 64;
   MpfrNumber error(64);
-  WriteVertices(sides, factors, bits, "0", [&](const Approx& a, int at) -> std::optional<std::string> {
+  VisitVertices(sides, factors, bits, std::string("0"), [&](const Approx& a, int at) -> std::optional<std::string> {
     if (!std::isfinite(a.e)) return std::nullopt;
     mpfr_set_d(error.get(), a.e, MPFR_RNDU);
     mpfr_mul_2si(error.get(), error.get(), -at, MPFR_RNDU);
     return ProvenText(a.v.get(), error.get(), digits, '.');
-  }, out);
+  }, vertex);
 }
 
 }  // namespace gon

@@ -13,6 +13,7 @@
 
 #include "chain_evaluator.hpp"
 #include "cli_process.hpp"
+#include "commands.hpp"
 #include "mpfr_number.hpp"
 #include "sides_polygon.hpp"
 #include "sides_script.hpp"
@@ -120,8 +121,8 @@ TEST(CliSides, ChainGivesXOfTheNGon) {
 }
 
 TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
-  std::ostringstream expected;
-  WriteSidesPolygon(255, expected);
+  std::ostringstream expected, err;
+  ASSERT_EQ(cli::PolygonSidesCommand(255, 0, expected, err), cli::kExitOk);
   const Outcome o = Cli({"polygon", "--sides", "255"});
   ASSERT_TRUE(o.Exited(0)) << Describe(o);
   EXPECT_EQ(o.out, expected.str());
@@ -129,7 +130,7 @@ TEST(CliSides, PolygonWritesTheNGonUpTo2To24) {
   EXPECT_TRUE(large.Exited(2));
   EXPECT_NE(large.err.find("'polygon' writes at most 16777216 vertices"), std::string::npos) << large.err;
   std::ostringstream texts;
-  WriteSidesPolygonTexts(96, 25, texts);
+  ASSERT_EQ(cli::PolygonSidesCommand(96, 25, texts, err), cli::kExitOk);
   const Outcome digits = Cli({"polygon", "--sides", "96", "--digits", "25"});
   ASSERT_TRUE(digits.Exited(0)) << Describe(digits);
   EXPECT_EQ(digits.out, texts.str());

@@ -18,6 +18,7 @@
 
 #include "calculation_script.hpp"
 #include "chain_evaluator.hpp"
+#include "commands.hpp"
 #include "failures.hpp"
 #include "line_vectors.hpp"
 #include "period_tree.hpp"
@@ -189,21 +190,21 @@ TEST(Polygon, RejectsBadArguments) {
   EXPECT_THROW(ConstructPolygon(17, 15), std::invalid_argument);
   EXPECT_THROW(ConstructPolygon(17, 65537), std::invalid_argument);
   EXPECT_THROW(PolygonPrecision(0), std::invalid_argument);
-  std::ostringstream out;
-  EXPECT_THROW(WritePolygon(9, out), std::invalid_argument);
+  std::ostringstream out, err;
+  EXPECT_THROW(cli::PolygonCommand(9, 0, out, err), std::invalid_argument);
   EXPECT_EQ(out.str(), "");
 }
 
 // The text: header, one line per vertex, each number the shortest text that reads back.
 TEST(Polygon, WrittenText) {
-  std::ostringstream small;
-  WritePolygon(3, small);
+  std::ostringstream small, err;
+  ASSERT_EQ(cli::PolygonCommand(3, 0, small, err), cli::kExitOk);
   EXPECT_EQ(small.str(), "k\tx\ty\n0\t1\t0\n1\t-0.5\t0.8660254037844386\n2\t-0.5\t-0.8660254037844386\n");
 
   for (const std::int32_t prime : {17, 65537}) {
     SCOPED_TRACE(prime);
     std::ostringstream out;
-    WritePolygon(prime, out);
+    ASSERT_EQ(cli::PolygonCommand(prime, 0, out, err), cli::kExitOk);
     const std::vector<VertexCoordinates> v = ConstructPolygon(prime);
     std::istringstream in(out.str());
     std::string line;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chain_evaluator.hpp"
+#include "commands.hpp"
 #include "mpfr_number.hpp"
 #include "sides_polygon.hpp"
 
@@ -27,8 +28,8 @@ double Parse(std::string_view text) {
 // Every line of the N-gon against cos and sin of 2 pi k / N rounded to doubles by MPFR (the
 // angle at 400 bits). Returns the number of vertices checked.
 std::uint64_t CheckPolygon(std::uint64_t n) {
-  std::ostringstream out;
-  WriteSidesPolygon(n, out);
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::PolygonSidesCommand(n, 0, out, err), cli::kExitOk);
   std::istringstream lines(out.str());
   std::string line;
   std::getline(lines, line);
@@ -61,8 +62,8 @@ TEST(SidesPolygon, EveryVertexIsTheNearestDouble) {
 TEST(SidesPolygon, ProvenDigitsAreTheExactValuesRounded) {
   constexpr int kDigits = 30;
   for (const std::uint64_t n : {12u, 255u, 3u << 10}) {
-    std::ostringstream out;
-    WriteSidesPolygonTexts(n, kDigits, out);
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::PolygonSidesCommand(n, kDigits, out, err), cli::kExitOk);
     std::istringstream lines(out.str());
     std::string line;
     std::getline(lines, line);
@@ -85,9 +86,9 @@ TEST(SidesPolygon, ProvenDigitsAreTheExactValuesRounded) {
 }
 
 TEST(SidesPolygon, RefusesWhatItDoesNotWrite) {
-  std::ostringstream out;
+  std::ostringstream out, err;
   for (const std::uint64_t n : {std::uint64_t{9}, std::uint64_t{17}, (std::uint64_t{1} << 24) + 1, std::uint64_t{3} << 23}) {
-    EXPECT_THROW(WriteSidesPolygon(n, out), std::invalid_argument) << n;
+    EXPECT_THROW(cli::PolygonSidesCommand(n, 0, out, err), std::invalid_argument) << n;
   }
   EXPECT_EQ(out.str(), "");
 }
