@@ -154,7 +154,7 @@ std::string OptionList(const CLI::App& command) {
 // command with its options and what its operand may be; an empty line; a line per option that
 // takes a value with the words offered for it (none: any value; FILE: a file name).
 std::string CommandTable(const std::vector<CommandLine>& lines) {
-  std::string commands;
+  std::string rows;
   std::vector<std::string> values;
   for (const CommandLine& line : lines) {
     std::string options = line.App().get_name();
@@ -172,9 +172,9 @@ std::string CommandTable(const std::vector<CommandLine>& lines) {
       const std::string row = option->get_name() + words;
       if (std::find(values.begin(), values.end(), row) == values.end()) values.push_back(row);
     }
-    commands += options + operands + "\n";
+    rows += options + operands + "\n";
   }
-  std::string table = commands + "\n";
+  std::string table = rows + "\n";
   for (const std::string& row : values) table += row + "\n";
   return table;
 }
