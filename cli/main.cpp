@@ -111,7 +111,8 @@ std::string Usage() {
   for (const Command* c : kCommands) {
     text += "  ";
     text += c->name;
-    text += std::string(9 - c->name.size(), ' ');
+    // The descriptions start in column 11; a name that reaches it stands on a line of its own.
+    text += c->name.size() < 9 ? std::string(9 - c->name.size(), ' ') : "\n" + std::string(11, ' ');
     text += c->description;
     text += "\n           example: ";
     text += c->example;

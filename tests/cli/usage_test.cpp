@@ -136,8 +136,12 @@ TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
     const Outcome o = Start(Invocation(args));
     EXPECT_TRUE(o.Exited(0)) << Describe(o);
     EXPECT_EQ(o.err, "");
-    for (const char* command : {"script", "run", "chain", "polygon", "format", "check", "picture", "report"}) {
-      EXPECT_NE(o.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
+    for (const char* command : {"script", "run", "chain", "polygon", "format", "check", "picture", "report", "construct"}) {
+      // The name, then its description after blanks, or on the next line when the name is long.
+      const std::size_t entry = o.out.find("\n  " + std::string(command));
+      ASSERT_NE(entry, std::string::npos) << command;
+      const std::string after = o.out.substr(entry + 3 + std::string(command).size(), 12);
+      EXPECT_TRUE(after.starts_with(" ") || after == "\n           ") << command << ": '" << after << "'";
       bool example = false;
       for (std::size_t at = o.out.find("example: "); at != std::string::npos; at = o.out.find("example: ", at + 1)) {
         const std::string line = FirstLine(o.out.substr(at));
