@@ -2,6 +2,7 @@
 // or with MPFR, printed as it goes; or with proven digits at a precision of its own choosing.
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "chain_evaluator.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "decimal_mark.hpp"
 #include "failures.hpp"
@@ -414,5 +416,64 @@ int ChainCommand(const ChainRequest& request, std::ostream& out, std::ostream& e
   ChainSource source(input.Fd(), FileName(request.file));
   return Evaluated(source, request, out, err);
 }
+
+namespace {
+
+struct ChainOptions {
+  PolygonOptions polygon;
+  ValueOption precision;
+  ValueOption digits;
+  bool bits = false;
+  ValueOption mark;
+  std::string file;
+};
+
+int Run(const ChainOptions& given, const CLI::App& command) {
+  ChainRequest request;
+  request.file = given.file;
+  request.construction = ConstructionOf(given.polygon, command);
+  if (!request.file.empty() && given.polygon.vertex.Given()) {
+    throw UsageFailure{"--vertex is for the built-in chains; the chain in FILE names its vertex in its line "
+                       "\"xK = aT/2\"",
+                       &command};
+  }
+  request.precision = PrecisionOf(given.precision, command);
+  request.digits = DigitsOf(given.digits, kMaxChainDigits, command);
+  request.bits = given.bits;
+  if (request.digits != 0 && request.precision != 0) {
+    throw UsageFailure{"--digits and --precision do not go together: with --digits the program chooses the "
+                       "precision",
+                       &command};
+  }
+  if (request.bits && (request.precision != 0 || request.digits != 0)) {
+    throw UsageFailure{std::string(request.precision != 0 ? "--bits and --precision" : "--bits and --digits") +
+                           " do not go together: the bits are those of the 80-bit values",
+                       &command};
+  }
+  SetDecimalMark(given.mark, command);
+  return ChainCommand(request, std::cout, std::cerr);
+}
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<ChainOptions>();
+  AddPolygon(line, given->polygon, true);
+  line.Value("--precision", "BITS", given->precision);
+  line.Value("--digits", "D", given->digits);
+  AddBits(line, given->bits);
+  AddDecimalMark(line, given->mark);
+  line.Operand("FILE", given->file, {kFileWord});
+  return [given, &command = line.App()] { return Run(*given, command); };
+}
+
+}  // namespace
+
+const Command commands::kChain = {
+    "chain",
+    "chain [--prime P | --sides N] [--vertex K] [--precision BITS | --digits D] [--bits] [--decimal-mark C] [FILE|-]",
+    "evaluate the program's chain, the chain of vertex K of the regular\n"
+    "           P-gon or N-gon, or the chain in FILE (\"-\" for standard input) to its end,\n"
+    "           in the 80-bit arithmetic, with MPFR at BITS bits, or to D proven\n"
+    "           digits at a precision the program chooses",
+    "gon65537-cli chain --prime 65537 --vertex 1785 --digits 50", Add};
 
 }  // namespace gon::cli

@@ -1,5 +1,7 @@
 // `check`: how exact the construction is, as text or as one JSON object.
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -10,7 +12,9 @@
 #include "chain_accuracy.hpp"
 #include "chain_evaluator.hpp"
 #include "check_text.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
+#include "decimal_mark.hpp"
 #include "io.hpp"
 #include "picture_data.hpp"
 #include "period_tree.hpp"
@@ -70,7 +74,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                              {"steps", chain.steps},
                              {"exact", FormatMpfr(study.Exact().cosine.get(), CheckExactDigits(options.bits), '.')}};
     // A Fermat prime's polygon as "prime", any other N-gon as "sides".
-    report[c.prime == kAnySidesPrime ? "sides" : "prime"] = chain.sides;
+    report[c.prime == kAnySides ? "sides" : "prime"] = chain.sides;
     report["evaluations"] = nlohmann::json::array();
     for (const ChainAccuracy& a : study.Evaluations()) report["evaluations"].push_back(Json(a));
     report["exact_milliseconds"] = study.Exact().milliseconds;
@@ -80,5 +84,43 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
   }
   return WriteAll(out, text, err) ? kExitOk : kExitFailure;
 }
+
+namespace {
+
+struct CheckCommandOptions {
+  PolygonOptions polygon;
+  ValueOption precision;
+  bool json = false;
+  ValueOption mark;
+};
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<CheckCommandOptions>();
+  AddPolygon(line, given->polygon, true);
+  line.Value("--precision", "BITS", given->precision);
+  line.Flag("--json", given->json);
+  AddDecimalMark(line, given->mark);
+  return [given, &command = line.App()] {
+    CheckOptions options;
+    options.construction = ConstructionOf(given->polygon, command);
+    options.bits = PrecisionOf(given->precision, command);
+    options.json = given->json;
+    SetDecimalMark(given->mark, command);
+    options.mark = DecimalMark();
+    return CheckCommand(options, std::cout, std::cerr);
+  };
+}
+
+}  // namespace
+
+const Command commands::kCheck = {
+    "check", "check [--prime P | --sides N] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]",
+    "how exact the chain of vertex K of the P-gon or N-gon is:\n"
+    "           cos(2*pi*K/N) to 40 digits (to as many as x at BITS has, when\n"
+    "           more), x of the 80-bit chain to 21 digits (and of MPFR at BITS,\n"
+    "           to max(21, floor(BITS x log10 2)) digits) with its errors and\n"
+    "           correct digits, the step furthest from its exact value, the\n"
+    "           times taken",
+    "gon65537-cli check --vertex 8192 --precision 128", Add};
 
 }  // namespace gon::cli

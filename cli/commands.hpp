@@ -8,6 +8,7 @@
 #include "calculation_script.hpp"
 #include "period_tree.hpp"
 #include "script_export.hpp"
+#include "sides_script.hpp"
 
 namespace gon::cli {
 
@@ -15,16 +16,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the evaluation failed, or the output refused data
 inline constexpr int kExitUsage = 2;    // bad arguments, unreadable or malformed input
 
-inline constexpr std::int32_t kOwnPrime = kPrime;
-
-// `prime` of an N-gon that is no Fermat prime: the chain evaluator's table of such chains
-// (gon::kAnySides).
-inline constexpr std::int32_t kAnySidesPrime = 0;
-
 // A chain of the construction: vertex K of the regular P-gon, or of the N-gon; the program's own
 // by default.
 struct Construction {
-  std::int32_t prime = kOwnPrime;  // kAnySidesPrime for the N-gon of `sides`
+  std::int32_t prime = kPrime;  // kAnySides for the N-gon of `sides`
   std::int64_t vertex = kVertex;  // 1..N-1: beyond 2^31 - 1 for the largest N-gons
   std::uint64_t sides = 0;  // else a constructible N that is no Fermat prime
 };
@@ -65,7 +60,7 @@ enum class ConstructFormat { kProtocol, kEukleides, kGeoGebra, kPicture };
 
 // What `construct` builds and how it is written.
 struct ConstructRequest {
-  std::int64_t sides = kOwnPrime;  // any constructible N
+  std::int64_t sides = kPrime;  // any constructible N
   std::int64_t vertex = kVertex;   // 1..N-1 (64 bits: the 4294967295-gon's go beyond 2^31); 0: every vertex
   ConstructFormat format = ConstructFormat::kProtocol;
   bool summary = false;  // the protocol's summary lines only

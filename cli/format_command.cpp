@@ -1,10 +1,13 @@
 // `format`: 80-bit values from a file descriptor, one per line, to their texts, streaming.
 // The texts are handed on before every read, so output keeps pace with input; no line is kept beyond a fixed length, so memory stays the
 // same however long the input is.
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "decimal_mark.hpp"
 #include "io.hpp"
@@ -151,5 +154,29 @@ int FormatCommand(int inFd, bool bits, std::ostream& out, std::ostream& err) {
   }
   return kExitOk;
 }
+
+namespace {
+
+struct FormatOptions {
+  bool bits = false;
+  ValueOption mark;
+};
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<FormatOptions>();
+  AddBits(line, given->bits);
+  AddDecimalMark(line, given->mark);
+  return [given, &command = line.App()] {
+    SetDecimalMark(given->mark, command);
+    return FormatCommand(kStandardInput, given->bits, std::cout, std::cerr);
+  };
+}
+
+}  // namespace
+
+const Command commands::kFormat = {"format", "format [--bits] [--decimal-mark C]",
+                                   "read 80-bit values (20 hexadecimal digits) from standard input, one\n"
+                                   "           per line, and print the text of each",
+                                   "echo C0018181D1AD6EB77708 | gon65537-cli format", Add};
 
 }  // namespace gon::cli

@@ -1,24 +1,17 @@
-// `picture` and `report`: the pictures of the construction as SVG, and one HTML page with the
-// numbers of `check`, the pictures and the chain.
+// `gon65537-cli picture`: the pictures of the construction as SVG.
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "io.hpp"
 #include "picture_data.hpp"
 #include "pictures.hpp"
 #include "progress.hpp"
-#include "report_page.hpp"
 
 namespace gon::cli {
-namespace {
-
-// To standard output, or to the file whole or not at all.
-int Deliver(const std::string& text, const std::string& output, std::ostream& out, std::ostream& err) {
-  return WriteOutput(output, text, out, err) ? kExitOk : kExitFailure;
-}
-
-}  // namespace
 
 int PictureCommand(PictureKind kind, const PictureRequest& request, const std::string& output, std::ostream& out,
                    std::ostream& err) {
@@ -32,15 +25,48 @@ int PictureCommand(PictureKind kind, const PictureRequest& request, const std::s
     case PictureKind::kError: svg = picture::ErrorPicture(study.Errors()); break;
   }
   progress.Done();
-  return Deliver(svg, output, out, err);
+  // To standard output, or to the file whole or not at all.
+  return WriteOutput(output, svg, out, err) ? kExitOk : kExitFailure;
 }
 
-int ReportCommand(const PictureRequest& request, const std::string& output, std::ostream& out, std::ostream& err) {
-  Progress progress(Progress::ErrorIsTerminal());
-  const ChainStudy study(request, true, &progress);
-  const std::string page = picture::ReportPage(study.Report());
-  progress.Done();
-  return Deliver(page, output, out, err);
+namespace {
+
+const Choices<PictureKind> kKinds{
+    {{"polygon", PictureKind::kPolygon}, {"tree", PictureKind::kTree}, {"error", PictureKind::kError}}};
+
+struct PictureOptions {
+  PolygonOptions polygon;
+  ValueOption precision;
+  std::string kind;
+  ValueOption output;
+};
+
+int Run(const PictureOptions& given, const CLI::App& command) {
+  const PictureRequest request = PictureRequestOf(given.polygon, given.precision, command);
+  const std::string output = OutputOf(given.output, command);
+  const std::string kinds = Alternatives(kKinds.Words());
+  if (given.kind.empty()) throw UsageFailure{"'picture' needs the picture to draw: " + kinds, &command};
+  const PictureKind* kind = kKinds.Find(given.kind);
+  if (kind == nullptr) throw UsageFailure{"unknown picture '" + given.kind + "'; the pictures are " + kinds, &command};
+  return PictureCommand(*kind, request, output, std::cout, std::cerr);
 }
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<PictureOptions>();
+  AddPolygon(line, given->polygon, true);
+  line.Value("--precision", "BITS", given->precision);
+  line.Operand("KIND", given->kind, kKinds.Words());
+  line.Value("--output", "FILE", given->output, {kFileWord});
+  return [given, &command = line.App()] { return Run(*given, command); };
+}
+
+}  // namespace
+
+const Command commands::kPicture = {
+    "picture", "picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS] [--output FILE]",
+    "draw the chain of vertex K as SVG: the polygon and the vertex, the\n"
+    "           period tree with the periods it computes, or the error of every\n"
+    "           step",
+    "gon65537-cli picture tree --prime 257 --vertex 3 > tree.svg", Add};
 
 }  // namespace gon::cli

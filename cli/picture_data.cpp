@@ -81,7 +81,7 @@ std::vector<Progress::Stage> Stages(double leaves, std::size_t steps, int bits) 
 std::string Command(const std::string& command, const PictureRequest& request, int bits) {
   std::string line = "gon65537-cli ";
   line.append(command);
-  if (request.prime == kAnySidesPrime) {
+  if (request.prime == kAnySides) {
     line.append(" --sides ").append(std::to_string(request.sides));
   } else {
     line.append(" --prime ").append(std::to_string(request.prime));
@@ -95,7 +95,7 @@ std::string Command(const std::string& command, const PictureRequest& request, i
 
 ChainStudy::ChainStudy(const PictureRequest& request, bool evaluate, Progress* progress) : request_(request) {
   double leaves = 0;  // of the exact periods, for the progress
-  if (request.prime == kAnySidesPrime) {
+  if (request.prime == kAnySides) {
     sides_.emplace(BuildSidesChain(request.sides, static_cast<std::uint64_t>(request.vertex)));
     script_ = sides_->lines;
     std::size_t steps = sides_->steps.size();

@@ -19,7 +19,7 @@
 namespace gon::cli {
 
 struct PictureRequest {
-  std::int32_t prime = kPrime;  // a Fermat prime, or kAnySidesPrime for the N-gon of `sides`
+  std::int32_t prime = kPrime;  // a Fermat prime, or kAnySides for the N-gon of `sides`
   std::int64_t vertex = kVertex;
   int bits = 0;     // 0: the 80-bit chain only; else also MPFR at these bits
   char mark = '.';  // the decimal mark of the numbers shown

@@ -1,11 +1,15 @@
 // `gon65537-cli polygon`: every vertex of the regular P-gon from the whole period tree.
 #include <cstdint>
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "polygon.hpp"
+#include "sides_polygon.hpp"
 #include "vertex_table.hpp"
 
 namespace gon::cli {
@@ -27,5 +31,40 @@ int PolygonCommand(std::int32_t prime, int digits, std::ostream& out, std::ostre
   }
   return table.Finish() ? kExitOk : kExitFailure;
 }
+
+namespace {
+
+struct PolygonCommandOptions {
+  PolygonOptions polygon;
+  ValueOption digits;
+};
+
+int Run(const PolygonCommandOptions& given, const CLI::App& command) {
+  Construction which;
+  PolygonOf(given.polygon, command, which);
+  const int digits = DigitsOf(given.digits, kMaxPolygonDigits, command);
+  if (which.sides == 0) return PolygonCommand(which.prime, digits, std::cout, std::cerr);
+  if (which.sides > kMaxPolygonSides) {
+    throw UsageFailure{"invalid value '" + given.polygon.sides.text + "' for --sides: 'polygon' writes at most " +
+                           std::to_string(kMaxPolygonSides) + " vertices (2^24)",
+                       &command};
+  }
+  return PolygonSidesCommand(which.sides, digits, std::cout, std::cerr);
+}
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<PolygonCommandOptions>();
+  AddPolygon(line, given->polygon, false);
+  line.Value("--digits", "D", given->digits);
+  return [given, &command = line.App()] { return Run(*given, command); };
+}
+
+}  // namespace
+
+const Command commands::kPolygon = {"polygon", "polygon [--prime P | --sides N] [--digits D]",
+                                    "construct every period of the tree and print the coordinates of\n"
+                                    "           every vertex of the regular P-gon, \"k<TAB>x<TAB>y\", as correctly\n"
+                                    "           rounded doubles, or to D proven digits",
+                                    "gon65537-cli polygon --prime 257 > 257-gon.tsv", Add};
 
 }  // namespace gon::cli

@@ -1,9 +1,12 @@
 // `gon65537-cli run`: the evaluation that a press of the button does, printed line by line.
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "calculation_script.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
@@ -97,5 +100,32 @@ int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostre
   StreamSource source(input.Fd());
   return Evaluated(source, bits, FileName(file), out, err);
 }
+
+namespace {
+
+struct RunOptions {
+  bool bits = false;
+  ValueOption mark;
+  std::string file;
+};
+
+std::function<int()> Add(CommandLine& line) {
+  auto given = std::make_shared<RunOptions>();
+  AddBits(line, given->bits);
+  AddDecimalMark(line, given->mark);
+  line.Operand("FILE", given->file, {kFileWord});
+  return [given, &command = line.App()] {
+    SetDecimalMark(given->mark, command);
+    return RunCommand(given->file, given->bits, std::cout, std::cerr);
+  };
+}
+
+}  // namespace
+
+const Command commands::kRun = {
+    "run", "run [--bits] [--decimal-mark C] [FILE|-]",
+    "evaluate the built-in script, or FILE (\"-\" for standard input), as\n"
+    "           the window's button does, and print the result lines",
+    "gon65537-cli run --bits", Add};
 
 }  // namespace gon::cli

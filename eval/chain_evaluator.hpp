@@ -130,11 +130,6 @@ struct ChainDiagnostics {
   std::int64_t unsettled = 0;
 };
 
-// The node table of the chains of N-gons that are no Fermat prime (sides_script.hpp): every
-// prime's tree side by side and the steps that join their angles, nodes 0 to kSidesLastNode.
-// ChainOptions::prime kAnySides chooses it.
-inline constexpr std::int32_t kAnySides = 0;
-
 struct ChainOptions {
   std::int32_t prime = kPrime;  // a Fermat prime (kFermatPrimes) or kAnySides
   int bits = 0;                 // 0: the 80-bit extended arithmetic; else MPFR at kChainMinBits..kChainMaxBits

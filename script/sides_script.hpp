@@ -27,6 +27,8 @@ namespace gon {
 // chain evaluator's table for kAnySides).
 inline constexpr std::int32_t kSidesFirstStepNode = 65805;
 inline constexpr std::int32_t kSidesLastNode = kSidesFirstStepNode + 127;
+// Where a prime is asked for, this one stands for that table: the chain of an N-gon.
+inline constexpr std::int32_t kAnySides = 0;
 
 // Where node 1 of the tree of `prime` lies in the table, minus 1.
 std::int32_t SidesNodeBase(std::int32_t prime);

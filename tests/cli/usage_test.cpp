@@ -26,6 +26,11 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
   const std::string primes = "P is one of 3, 5, 17, 257, 65537";
   const std::string format = "usage: gon65537-cli format [--bits] [--decimal-mark C]";
   const std::string bits = "BITS is an integer from 16 to 65536";
+  const std::string check =
+      "usage: gon65537-cli check [--prime P | --sides N] [--vertex K] [--precision BITS] [--json] [--decimal-mark C]";
+  const std::string picture =
+      "usage: gon65537-cli picture polygon|tree|error [--prime P | --sides N] [--vertex K] [--precision BITS] "
+      "[--output FILE]";
   const struct {
     std::vector<std::string> args;
     std::string message;  // the first line on standard error
@@ -99,6 +104,20 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
        polygon},
       {{"run", "--precision", "64"},
        "gon65537-cli: unknown option '--precision' for 'run'; its options are --bits, --decimal-mark C", run},
+      // An option of one command given to another, named with what that one takes.
+      {{"format", "--prime", "17"},
+       "gon65537-cli: unknown option '--prime' for 'format'; its options are --bits, --decimal-mark C", format},
+      {{"check", "--format", "euk"},
+       "gon65537-cli: unknown option '--format' for 'check'; its options are --prime P, --sides N, --vertex K, "
+       "--precision BITS, --json, --decimal-mark C",
+       check},
+      {{"picture", "tree", "--json"},
+       "gon65537-cli: unknown option '--json' for 'picture'; its options are --prime P, --sides N, --vertex K, "
+       "--precision BITS, --output FILE",
+       picture},
+      {{"picture"}, "gon65537-cli: 'picture' needs the picture to draw: polygon, tree or error", picture},
+      {{"picture", "circle"}, "gon65537-cli: unknown picture 'circle'; the pictures are polygon, tree or error",
+       picture},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -112,12 +131,17 @@ TEST(CliUsage, ErrorsNameTheFaultAndTheAllowed) {
 
 // Help from anywhere on the line, on standard output; every command with an example.
 TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--bits", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"run", "--bits", "--help"}, {"picture", "--help"}}) {
     const Outcome o = Start(Invocation(args));
     EXPECT_TRUE(o.Exited(0)) << Describe(o);
     EXPECT_EQ(o.err, "");
-    for (const char* command : {"script", "run", "chain", "polygon", "format"}) {
-      EXPECT_NE(o.out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
+    for (const char* command : {"script", "run", "chain", "polygon", "format", "check", "picture", "report", "construct"}) {
+      // The name, then its description after blanks, or on the next line when the name is long.
+      const std::size_t entry = o.out.find("\n  " + std::string(command));
+      ASSERT_NE(entry, std::string::npos) << command;
+      const std::string after = o.out.substr(entry + 3 + std::string(command).size(), 12);
+      EXPECT_TRUE(after.starts_with(" ") || after == "\n           ") << command << ": '" << after << "'";
       bool example = false;
       for (std::size_t at = o.out.find("example: "); at != std::string::npos; at = o.out.find("example: ", at + 1)) {
         const std::string line = FirstLine(o.out.substr(at));
