@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,43 +145,47 @@ double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Each iteration launches both, the order changing every time, so that load on the machine
-// falls on both alike. The time is the program's; the counters hold the medians of both and
-// their ratio, for the wall-clock time and the processor time up to the frame.
+// Each iteration launches each program once, in an order turned by one every time, so that
+// load on the machine falls on all alike: this build, the bare Qt window and, when
+// GON_BENCH_EARLIER names one, an earlier build of gon65537. The time is this build's; the
+// counters hold the medians and their ratios to the bare window's, for the wall-clock time and
+// the processor time up to the frame.
 void BM_LaunchToFirstFrame(benchmark::State& state, const char* platform) {
   if (std::strcmp(platform, "xcb") == 0 && qEnvironmentVariableIsEmpty("DISPLAY")) {
     state.SkipWithError("no DISPLAY: run under an X server");
     return;
   }
-  std::vector<double> program, bare, programCpu, bareCpu;
-  bool failed = false;
-  for (auto _ : state) {
-    FirstFrame ours, theirs;
-    if (program.size() % 2 == 0) {
-      theirs = LaunchToFirstFrame(GON_BARE_WINDOW_PATH, platform);
-      ours = LaunchToFirstFrame(GON_PROGRAM_PATH, platform);
-    } else {
-      ours = LaunchToFirstFrame(GON_PROGRAM_PATH, platform);
-      theirs = LaunchToFirstFrame(GON_BARE_WINDOW_PATH, platform);
-    }
-    if (ours.wallMs < 0 || theirs.wallMs < 0) {
-      state.SkipWithError("a program reported no first frame");
-      failed = true;
-      break;
-    }
-    program.push_back(ours.wallMs);
-    bare.push_back(theirs.wallMs);
-    programCpu.push_back(ours.cpuMs);
-    bareCpu.push_back(theirs.cpuMs);
-    state.SetIterationTime(ours.wallMs / 1e3);
+  struct Contender {
+    std::string name, path;
+    std::vector<double> wall, cpu;
+  };
+  std::vector<Contender> contenders{{"gon", GON_PROGRAM_PATH, {}, {}}, {"bare", GON_BARE_WINDOW_PATH, {}, {}}};
+  if (const char* earlier = std::getenv("GON_BENCH_EARLIER"); earlier != nullptr && *earlier != '\0') {
+    contenders.push_back({"earlier", earlier, {}, {}});
   }
-  if (failed) return;
-  state.counters["gon_ms"] = Median(program);
-  state.counters["bare_ms"] = Median(bare);
-  state.counters["ratio"] = Median(program) / Median(bare);
-  state.counters["gon_cpu_ms"] = Median(programCpu);
-  state.counters["bare_cpu_ms"] = Median(bareCpu);
-  state.counters["cpu_ratio"] = Median(programCpu) / Median(bareCpu);
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      Contender& next = contenders[(turn + i) % contenders.size()];
+      const FirstFrame frame = LaunchToFirstFrame(next.path.c_str(), platform);
+      if (frame.wallMs < 0) {
+        state.SkipWithError((next.path + " reported no first frame").c_str());
+        return;
+      }
+      next.wall.push_back(frame.wallMs);
+      next.cpu.push_back(frame.cpuMs);
+    }
+    ++turn;
+    state.SetIterationTime(contenders[0].wall.back() / 1e3);
+  }
+  const double bareWall = Median(contenders[1].wall), bareCpu = Median(contenders[1].cpu);
+  for (const Contender& c : contenders) {
+    state.counters[c.name + "_ms"] = Median(c.wall);
+    state.counters[c.name + "_cpu_ms"] = Median(c.cpu);
+    if (&c == &contenders[1]) continue;
+    state.counters[c.name + "_ratio"] = Median(c.wall) / bareWall;
+    state.counters[c.name + "_cpu_ratio"] = Median(c.cpu) / bareCpu;
+  }
 }
 BENCHMARK_CAPTURE(BM_LaunchToFirstFrame, offscreen, "offscreen")
     ->UseManualTime()
