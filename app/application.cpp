@@ -321,6 +321,8 @@ bool TToolkit::notify(QObject* receiver, QEvent* event) {
   try {
     result = QApplication::notify(receiver, event);
   } catch (...) {
+    // The trace's count of deliveries under way stays right, and before any message box opens.
+    if (trace_ != nullptr) trace_->After(receiver, event);
     if (!startingUp_) {
       ShowCurrentFailure();
     } else if (!startupFailure_) {

@@ -114,13 +114,15 @@ std::vector<IconFace> StarFaces() {
   return faces;
 }
 
-QPixmap StarPixmap(int size) {
+namespace {
+
+QPixmap PaintStar(const std::vector<IconFace>& faces, int size) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / 64.0, size / 64.0);
-  for (const IconFace& face : StarFaces()) {
+  for (const IconFace& face : faces) {
     painter.setPen(QPen(face.Fill.darker(140), 0.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(face.Fill);
     painter.drawPolygon(face.Outline);
@@ -128,9 +130,15 @@ QPixmap StarPixmap(int size) {
   return pixmap;
 }
 
+}  // namespace
+
+QPixmap StarPixmap(int size) { return PaintStar(StarFaces(), size); }
+
 QIcon StarIcon() {
+  // The faces are worked out once for all six sizes.
+  const std::vector<IconFace> faces = StarFaces();
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(StarPixmap(size));
+  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(PaintStar(faces, size));
   return icon;
 }
 

@@ -39,6 +39,7 @@ void StartupTrace::WatchClick(const QObject* button, const QObject* results, con
 }
 
 void StartupTrace::Before(const QObject* receiver, const QEvent* event) {
+  ++depth_;
   // A press by the mouse, or by the button's shortcut (Alt+B).
   if (button_ != nullptr && receiver == button_ &&
       (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::Shortcut)) {
@@ -48,25 +49,34 @@ void StartupTrace::Before(const QObject* receiver, const QEvent* event) {
 }
 
 void StartupTrace::After(const QObject* receiver, const QEvent* event) {
-  if (event->type() != QEvent::Paint) return;
-  if (firstPaint_ != nullptr && receiver == firstPaint_) {
+  if (depth_ > 0) --depth_;
+  if (event->type() == QEvent::Paint && firstPaint_ != nullptr && receiver == firstPaint_) {
     firstPaint_ = nullptr;
-    // Wall-clock time, so a script can subtract the moment it launched the program. The
-    // processor time comes from std::clock, which counts the process's processor time on
-    // POSIX systems (the Windows C library counts wall time since start instead).
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const double cpuMs = static_cast<double>(std::clock()) * 1e3 / static_cast<double>(CLOCKS_PER_SEC);
-    std::fprintf(stderr, "%s painted at %lld.%09lld after %s ms of processor time\n",
-                 firstPaintLabel_.toLocal8Bit().constData(), ns / 1000000000, ns % 1000000000,
-                 Milliseconds(cpuMs).c_str());
+    frameOpen_ = true;
   }
+  if (frameOpen_ && depth_ == 0) {
+    frameOpen_ = false;
+    PrintFirstFrame();
+  }
+  if (event->type() != QEvent::Paint) return;
   if (clickPending_ && receiver == results_) {
     clickPending_ = false;
     const double ms = static_cast<double>(click_.nsecsElapsed()) / 1e6;
     std::fprintf(stderr, "%s: click to %d painted result lines in %s ms\n", clickName_.toLocal8Bit().constData(),
                  count_ ? count_() : 0, Milliseconds(ms).c_str());
   }
+}
+
+void StartupTrace::PrintFirstFrame() {
+  // Wall-clock time, so a script can subtract the moment it launched the program. The
+  // processor time comes from std::clock, which counts the process's processor time on
+  // POSIX systems (the Windows C library counts wall time since start instead).
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  const double cpuMs = static_cast<double>(std::clock()) * 1e3 / static_cast<double>(CLOCKS_PER_SEC);
+  std::fprintf(stderr, "%s painted at %lld.%09lld after %s ms of processor time\n",
+               firstPaintLabel_.toLocal8Bit().constData(), ns / 1000000000, ns % 1000000000,
+               Milliseconds(cpuMs).c_str());
 }
 
 }  // namespace gon

@@ -2,14 +2,20 @@
 // failure report, centring.
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 
 #include "application.hpp"
 #include "failures.hpp"
 #include "helpers.hpp"
+#include "startup_trace.hpp"
 
 // An event handler that fails on user events.
 class FailingReceiver : public QObject {
@@ -39,6 +45,21 @@ ProbeRun RunProbe(const QString& mode, const QStringList& arguments = {}) {
   run.Out = QString::fromLocal8Bit(probe.readAllStandardOutput());
   run.Err = QString::fromLocal8Bit(probe.readAllStandardError());
   return run;
+}
+
+// What `write` prints to standard error.
+QString StandardError(const std::function<void()>& write) {
+  std::fflush(stderr);
+  QTemporaryFile file;
+  if (!file.open()) return QStringLiteral("(no temporary file)");
+  const int saved = ::dup(2);
+  ::dup2(file.handle(), 2);
+  write();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  file.seek(0);
+  return QString::fromUtf8(file.readAll());
 }
 
 class ApplicationTest : public QObject {
@@ -201,6 +222,38 @@ class ApplicationTest : public QObject {
     QCOMPARE(options.Status, 0);
     QCOMPARE(options.Out, plain.Out);
     QCOMPARE(options.Err, plain.Err);
+  }
+
+  // Qt paints a window and hands it to the platform inside one delivery (an expose or an
+  // update request): the first frame is told when the delivery around the watched widget's
+  // first paint is over, not at that paint, and only once.
+  void StartupTraceTellsTheFirstFrameWhenItsDeliveryIsOver() {
+    qputenv("GON_TRACE_STARTUP", "1");
+    gon::StartupTrace trace;
+    QObject window, painted, beside;
+    trace.WatchFirstPaint(&painted, QStringLiteral("window"));
+    const QEvent expose(QEvent::Expose), paint(QEvent::Paint), update(QEvent::UpdateRequest);
+    const auto paintOf = [&](const QObject* receiver) {
+      trace.Before(receiver, &paint);
+      trace.After(receiver, &paint);
+    };
+    QCOMPARE(StandardError([&] {
+               trace.Before(&window, &expose);
+               paintOf(&beside);
+               paintOf(&painted);
+               paintOf(&beside);  // the rest of the window is still being painted
+             }),
+             QString());
+    const QString frame = StandardError([&] { trace.After(&window, &expose); });
+    static const QRegularExpression kLine(
+        QStringLiteral("^window painted at \\d+\\.\\d{9} after \\d+\\.\\d ms of processor time\n$"));
+    QVERIFY2(kLine.match(frame).hasMatch(), qPrintable(frame));
+    QCOMPARE(StandardError([&] {
+               trace.Before(&window, &update);
+               paintOf(&painted);
+               trace.After(&window, &update);
+             }),
+             QString());
   }
 
   void CentringUsesOuterSizeAndClampsAtZero() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time of gon65537 on a virtual X server under openbox: from just before the launch to
-# the first paint of the script list (the program prints that moment when GON_TRACE_STARTUP is
-# set), against a Qt window of the same size with one label started the same way, alternating.
+# the first frame showing the script list (the program prints that moment when GON_TRACE_STARTUP
+# is set), against a Qt window of the same size with one label started the same way, alternating.
+# bench/app_bench measures the same from a C++ launcher, also on the offscreen platform.
 # Usage: measure_startup.sh PROGRAM BASELINE [RUNS]
 set -uo pipefail
 program=$1

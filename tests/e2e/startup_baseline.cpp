@@ -1,6 +1,6 @@
 // The cheapest Qt window with text, as a yardstick for gon65537's start-up: the same toolkit
 // start, one window of the same size with one label (so fonts get loaded too), and the same
-// "painted at" trace on its first paint.
+// "painted at" trace once its first frame is complete.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
@@ -14,6 +14,7 @@ class TracingApplication : public QApplication {
   TracingApplication(int& argc, char** argv, gon::StartupTrace& trace) : QApplication(argc, argv), trace_(trace) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
+    if (trace_.Enabled()) trace_.Before(receiver, event);
     const bool result = QApplication::notify(receiver, event);
     if (trace_.Enabled()) trace_.After(receiver, event);
     return result;
