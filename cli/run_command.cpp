@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "calculation_script.hpp"
 #include "commands.hpp"
 #include "evaluator.hpp"
 #include "failures.hpp"
 #include "io.hpp"
 #include "line_scanner.hpp"
 #include "line_vectors.hpp"
+#include "program_script.hpp"
 
 namespace gon::cli {
 namespace {
@@ -81,8 +81,7 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
   if (file.empty()) {
     // Read in place: the evaluator takes the product lines side by side.
-    const std::vector<std::string> script = BuildCalculationScript();
-    VectorLineView source(script);
+    VectorLineView source(ProgramScriptLines());
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculation_script.hpp"
@@ -36,7 +37,7 @@ void Evaluate(LineSource& script, LineSink& results) {
   evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results](std::int32_t target, Extended value) {
     results.Append(ResultLine(target, value), value);
   });
-  if (const std::vector<std::string>* lines = script.InPlace()) {
+  if (const std::vector<std::string_view>* lines = script.InPlace()) {
     // Read ahead: a failure while reading or scanning a line comes after everything before it.
     for (int position = kFirstPosition; position <= kLastPosition; ++position) {
       try {
