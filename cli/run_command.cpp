@@ -1,4 +1,5 @@
 // `gon65537-cli run`: the evaluation that a press of the button does, printed line by line.
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,7 +43,9 @@ class StreamSource final : public LineSource {
 // The result list, kept as the text the command prints; written out once at the end.
 class TextSink final : public LineSink {
  public:
-  explicit TextSink(bool bits) : bits_(bits) {}
+  // Room for the program's result list (53 kB, 96 kB with the bits) at once: no copies of it
+  // while it grows.
+  explicit TextSink(bool bits) : bits_(bits) { text_.reserve(bits ? std::size_t{1} << 17 : std::size_t{1} << 16); }
   void Clear() override { text_.clear(); }
   void Append(const std::string& line, Extended shown) override {
     text_ += line;
