@@ -34,8 +34,10 @@ evaluator_lanes::Workspace& ThreadWorkspace() {
 
 void Evaluate(LineSource& script, LineSink& results) {
   results.Clear();
-  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results](std::int32_t target, Extended value) {
-    results.Append(ResultLine(target, value), value);
+  std::string line;  // each result line in turn, in one allocation
+  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results, &line](std::int32_t target, Extended value) {
+    AssignResultLine(line, target, value);
+    results.Append(line, value);
   });
   if (const std::vector<std::string_view>* lines = script.InPlace()) {
     // Read ahead: a failure while reading or scanning a line comes after everything before it.

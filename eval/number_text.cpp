@@ -238,7 +238,7 @@ std::string FormatIndex(std::int32_t n) {
   return std::string(buffer, static_cast<std::size_t>(number_shape::WriteInt(buffer, n) - buffer));
 }
 
-std::string ResultLine(std::int32_t t, Extended value) {
+void AssignResultLine(std::string& line, std::int32_t t, Extended value) {
   char buffer[2 + 11 + 3 + kMaxValueText];
   char* p = buffer;
   std::memcpy(p, "a ", 2);
@@ -246,7 +246,13 @@ std::string ResultLine(std::int32_t t, Extended value) {
   std::memcpy(p, " = ", 3);
   p += 3;
   p += FormatValueTo(p, value, DecimalMark());
-  return std::string(buffer, static_cast<std::size_t>(p - buffer));
+  line.assign(buffer, static_cast<std::size_t>(p - buffer));
+}
+
+std::string ResultLine(std::int32_t t, Extended value) {
+  std::string line;
+  AssignResultLine(line, t, value);
+  return line;
 }
 
 std::string CoordinateLine(std::int32_t vertex, Extended x) {

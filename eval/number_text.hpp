@@ -22,6 +22,8 @@ std::string FormatIndex(std::int32_t n);
 // "a " + t + " = " + value, and "x-Koordinate P" + vertex + " = " + x, with the current
 // DecimalMark().
 std::string ResultLine(std::int32_t t, Extended value);
+// The same line into `line`, whose room is kept: one allocation for a whole result list.
+void AssignResultLine(std::string& line, std::int32_t t, Extended value);
 std::string CoordinateLine(std::int32_t vertex, Extended x);
 
 }  // namespace gon
