@@ -28,6 +28,12 @@ std::vector<std::string> ChainScript(const Construction& construction) {
   return BuildCalculationScript(construction.prime, static_cast<std::int32_t>(construction.vertex));
 }
 
+std::vector<std::string_view> ChainScriptLines(const Construction& construction, std::vector<std::string>& storage) {
+  if (IsOwnChain(construction)) return ProgramScriptLines();
+  storage = ChainScript(construction);
+  return {storage.begin(), storage.end()};
+}
+
 int ScriptCommand(const Construction& construction, ScriptSyntax syntax, int digits, std::ostream& out,
                   std::ostream& err) {
   // The program's script as the window lists it is the text written at build time.

@@ -14,10 +14,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 #include "evaluator_steps.hpp"
@@ -25,32 +21,6 @@
 #include "extended_inline.hpp"
 
 namespace gon::evaluator_lanes {
-
-// The node table, in memory that the system hands over zeroed (calloc): a page of it is only
-// touched, and faulted in, where a node is read or written. The program's script touches 35
-// of its 249 pages; clearing the table would fault in every one, a quarter of a millisecond
-// of a start of `run`.
-class NodeTable {
- public:
-  explicit NodeTable(std::size_t size)
-      : size_(size), nodes_(static_cast<Extended*>(std::calloc(size, sizeof(Extended)))) {
-    if (nodes_ == nullptr) throw std::bad_alloc();
-  }
-  Extended* data() { return nodes_.get(); }
-  const Extended* data() const { return nodes_.get(); }
-  std::size_t size() const { return size_; }
-  Extended& operator[](std::size_t k) { return nodes_[k]; }
-  const Extended& operator[](std::size_t k) const { return nodes_[k]; }
-
- private:
-  // Zero bytes are +0, and calloc's memory holds such values without a constructor.
-  static_assert(std::is_trivially_copyable_v<Extended> && std::is_trivially_destructible_v<Extended>);
-  struct Free {
-    void operator()(Extended* p) const { std::free(p); }
-  };
-  std::size_t size_;
-  std::unique_ptr<Extended[], Free> nodes_;
-};
 
 // What a machine keeps between evaluations: the node table, reset entry by entry rather than
 // filled anew, and the batch's buffers.
@@ -70,7 +40,7 @@ struct Workspace {
     char sign;
   };
 
-  NodeTable table;
+  evaluator_steps::NodeTable table;
   std::vector<std::int32_t> written;         // every node a root line wrote since the last Reset
   std::vector<std::uint64_t> pendingWrites;  // a bit per node that a root line of the batch writes
   std::vector<Term> terms;                   // the batch's product lines, one after the other
