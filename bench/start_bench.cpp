@@ -3,7 +3,8 @@
 // - a C program that does nothing (start_floor.c): the system's floor for a process;
 // - the x87 peer as a process (x87_peer_process.c): the same script, from the same text
 //   compiled in, evaluated in C on long double and its result lines printed. The goal of `run`
-//   is at most 1.5 times the peer ("per_peer", the ratio of the means), of `--version` 1.5 ms.
+//   is at most 1.5 times the peer ("per_peer", the ratio of the medians, the peer run after each
+//   process of the companion), of `--version` 1.5 ms.
 // "faults": the minor page faults of one process.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,43 +51,41 @@ bool RunProcess(const std::vector<std::string>& args, Usage& usage) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double peerMean = 0;  // the peer's CPU seconds a process, once BM_PeerProcess has run
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
-void Run(benchmark::State& state, const std::vector<std::string>& args) {
-  double cpu = 0;
+// One process an iteration, its CPU time the iteration's. With `peer`, each iteration runs the
+// peer after it too (not counted in the time), so that "per_peer", the ratio of the two
+// medians, compares processes that ran under the same load.
+void Run(benchmark::State& state, const std::vector<std::string>& args, bool peer = true) {
+  std::vector<double> own, peers;
   long faults = 0;
   for (auto _ : state) {
-    Usage usage{};
+    Usage usage{}, peerUsage{};
     if (!RunProcess(args, usage)) {
       state.SkipWithError(("'" + args.front() + "' failed").c_str());
       return;
     }
-    state.SetIterationTime(usage.cpuSeconds);
-    cpu += usage.cpuSeconds;
-    faults += usage.minorFaults;
-  }
-  const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["faults"] = static_cast<double>(faults) / n;
-  if (peerMean > 0) state.counters["per_peer"] = cpu / n / peerMean;
-}
-
-void BM_Floor(benchmark::State& state) { Run(state, {GON_FLOOR_PATH}); }
-BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_PeerProcess(benchmark::State& state) {
-  peerMean = 0;
-  double cpu = 0;
-  for (auto _ : state) {
-    Usage usage{};
-    if (!RunProcess({GON_PEER_PATH}, usage)) {
+    if (peer && !RunProcess({GON_PEER_PATH}, peerUsage)) {
       state.SkipWithError("the peer failed");
       return;
     }
     state.SetIterationTime(usage.cpuSeconds);
-    cpu += usage.cpuSeconds;
+    own.push_back(usage.cpuSeconds);
+    peers.push_back(peerUsage.cpuSeconds);
+    faults += usage.minorFaults;
   }
-  peerMean = cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(std::max<std::size_t>(own.size(), 1));
+  if (peer) state.counters["per_peer"] = Median(own) / Median(peers);
 }
+
+void BM_Floor(benchmark::State& state) { Run(state, {GON_FLOOR_PATH}, false); }
+BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PeerProcess(benchmark::State& state) { Run(state, {GON_PEER_PATH}, false); }
 BENCHMARK(BM_PeerProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Version(benchmark::State& state) { Run(state, {GON_CLI_PATH, "--version"}); }
