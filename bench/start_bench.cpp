@@ -5,7 +5,8 @@
 //   compiled in, evaluated in C on long double and its result lines printed. The goal of `run`
 //   is at most 1.5 times the peer ("per_peer", the ratio of the medians, the peer run after each
 //   process of the companion), of `--version` 1.5 ms.
-// "faults": the minor page faults of one process.
+// "faults": the minor page faults of one process. GON_CLI=PATH measures another build of the
+// companion (an older one, say) against the same peer and floor.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ bool RunProcess(const std::vector<std::string>& args, Usage& usage) {
   usage = {Seconds(r.ru_utime) + Seconds(r.ru_stime), r.ru_minflt};
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+const std::string kCli = std::getenv("GON_CLI") != nullptr ? std::getenv("GON_CLI") : GON_CLI_PATH;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -88,18 +92,22 @@ BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_PeerProcess(benchmark::State& state) { Run(state, {GON_PEER_PATH}, false); }
 BENCHMARK(BM_PeerProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Version(benchmark::State& state) { Run(state, {GON_CLI_PATH, "--version"}); }
+void BM_Version(benchmark::State& state) { Run(state, {kCli, "--version"}); }
 BENCHMARK(BM_Version)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_Run(benchmark::State& state) { Run(state, {GON_CLI_PATH, "run"}); }
+void BM_Run(benchmark::State& state) { Run(state, {kCli, "run"}); }
 BENCHMARK(BM_Run)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The program's chain in the 80-bit arithmetic: `run`'s work through the general chain evaluator.
+void BM_Chain(benchmark::State& state) { Run(state, {kCli, "chain"}); }
+BENCHMARK(BM_Chain)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The program's script as the window lists it.
-void BM_Script(benchmark::State& state) { Run(state, {GON_CLI_PATH, "script"}); }
+void BM_Script(benchmark::State& state) { Run(state, {kCli, "script"}); }
 BENCHMARK(BM_Script)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Standard input empty: the start of `format` and nothing else.
-void BM_FormatNothing(benchmark::State& state) { Run(state, {GON_CLI_PATH, "format"}); }
+void BM_FormatNothing(benchmark::State& state) { Run(state, {kCli, "format"}); }
 BENCHMARK(BM_FormatNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
