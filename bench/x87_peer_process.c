@@ -7,6 +7,9 @@
 
 #include "x87_peer.h"
 
+/* A megabyte in one literal: more than C asks a compiler to take, not more than gcc and clang
+   do take. */
+#pragma GCC diagnostic ignored "-Woverlength-strings"
 static const char text[] =
 #include "program_script_text.inc"
     ;

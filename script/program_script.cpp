@@ -11,10 +11,14 @@ namespace gon {
 namespace {
 
 // Written at build time by write_program_script; constants, so their pages are mapped from the
-// file only when read.
+// file only when read. A megabyte in one literal: more than the standard asks a compiler to
+// take (clang says so), not more than gcc and clang do take.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverlength-strings"
 constexpr char kText[] =
 #include "program_script_text.inc"
     ;
+#pragma GCC diagnostic pop
 constexpr std::size_t kLengths[] = {
 #include "program_script_lengths.inc"
 };
