@@ -59,3 +59,5 @@ long double x87_peer_evaluate(const char *const *lines, const size_t *lengths) {
   }
   return table[63487] / 2.0L;
 }
+
+long double x87_peer_node(int node) { return table[node]; }

@@ -8,6 +8,8 @@ extern "C" {
 #endif
 
 long double x87_peer_evaluate(const char *const *lines, const size_t *lengths);
+/* The value of a node after the last evaluation (for the result lines of the peer's process). */
+long double x87_peer_node(int node);
 
 #ifdef __cplusplus
 }

@@ -29,7 +29,7 @@ namespace {
 // The lines of the built-in chain, read front to back without a copy.
 class BuiltInLines final : public gon::LineStream {
  public:
-  explicit BuiltInLines(const std::vector<std::string>& lines) : lines_(lines) {}
+  explicit BuiltInLines(const std::vector<std::string_view>& lines) : lines_(lines) {}
   bool Next(std::string& line) override {
     if (next_ == lines_.size()) return false;
     line = lines_[next_++];
@@ -37,7 +37,7 @@ class BuiltInLines final : public gon::LineStream {
   }
 
  private:
-  const std::vector<std::string>& lines_;
+  const std::vector<std::string_view>& lines_;
   std::size_t next_ = 0;
 };
 
@@ -125,9 +125,12 @@ class ChainSource {
  public:
   // The built-in chain of the construction.
   explicit ChainSource(const Construction& construction)
-      : name_("the built-in chain"), builtIn_(ChainScript(construction)) {}
+      : name_("the built-in chain"), builtIn_(ChainScriptLines(construction, built_)) {}
   // Standard input (fd 0) or an open file; `name` for messages.
   ChainSource(int fd, std::string name) : name_(std::move(name)), fd_(fd) {}
+  // builtIn_ may view built_: a copy would view the original's lines.
+  ChainSource(const ChainSource&) = delete;
+  ChainSource& operator=(const ChainSource&) = delete;
 
   const std::string& Name() const { return name_; }
   bool IsBuiltIn() const { return fd_ < 0; }
@@ -154,7 +157,8 @@ class ChainSource {
 
  private:
   std::string name_;
-  std::vector<std::string> builtIn_;
+  std::vector<std::string> built_;  // the lines of a chain that was built, which builtIn_ views
+  std::vector<std::string_view> builtIn_;
   int fd_ = -1;
   KeptLines kept_;
 };

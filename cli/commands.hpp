@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculation_script.hpp"
@@ -26,6 +27,9 @@ struct Construction {
 
 // The script of a construction's chain, one string per line; the program's script for its own.
 std::vector<std::string> ChainScript(const Construction& construction);
+// The same lines as views: into the program's script for its own chain (nothing built), else
+// into `storage`, which receives ChainScript's lines.
+std::vector<std::string_view> ChainScriptLines(const Construction& construction, std::vector<std::string>& storage);
 
 // Prints the script of a construction's chain, one line and "\n" each, in `syntax` (ExportScript).
 int ScriptCommand(const Construction& construction, ScriptSyntax syntax, int digits, std::ostream& out,

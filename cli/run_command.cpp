@@ -1,4 +1,5 @@
 // `gon65537-cli run`: the evaluation that a press of the button does, printed line by line.
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "io.hpp"
 #include "line_scanner.hpp"
 #include "line_vectors.hpp"
+#include "program_script.hpp"
 
 namespace gon::cli {
 namespace {
@@ -45,7 +47,9 @@ class StreamSource final : public LineSource {
 // The result list, kept as the text the command prints; written out once at the end.
 class TextSink final : public LineSink {
  public:
-  explicit TextSink(bool bits) : bits_(bits) {}
+  // Room for the program's result list (53 kB, 96 kB with the bits) at once: no copies of it
+  // while it grows.
+  explicit TextSink(bool bits) : bits_(bits) { text_.reserve(bits ? std::size_t{1} << 17 : std::size_t{1} << 16); }
   void Clear() override { text_.clear(); }
   void Append(const std::string& line, Extended shown) override {
     text_ += line;
@@ -84,8 +88,7 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
   if (file.empty()) {
     // Read in place: the evaluator takes the product lines side by side.
-    const std::vector<std::string> script = BuildCalculationScript();
-    VectorLineView source(script);
+    VectorLineView source(ProgramScriptLines());
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculation_script.hpp"
@@ -35,10 +36,12 @@ evaluator_lanes::Workspace& ThreadWorkspace() {
 void Evaluate(LineSource& script, LineSink& results) {
   results.Clear();
   const char mark = DecimalMark();
-  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results, mark](std::int32_t target, Extended value) {
-    results.Append(ResultLine(target, value, mark), value);
+  std::string line;  // each result line in turn, in one allocation
+  evaluator_lanes::LaneMachine machine(ThreadWorkspace(), [&results, &line, mark](std::int32_t target, Extended value) {
+    AssignResultLine(line, target, value, mark);
+    results.Append(line, value);
   });
-  if (const std::vector<std::string>* lines = script.InPlace()) {
+  if (const std::vector<std::string_view>* lines = script.InPlace()) {
     // Read ahead: a failure while reading or scanning a line comes after everything before it.
     for (int position = kFirstPosition; position <= kLastPosition; ++position) {
       try {

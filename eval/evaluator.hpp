@@ -20,7 +20,7 @@ class LineSource {
   // them read: the evaluator then reads them in place and ahead of its arithmetic. Null for a
   // source whose reading is seen (a list box, a stream): each line is asked for by Line, the
   // next only once the one before it is evaluated.
-  virtual const std::vector<std::string>* InPlace() const { return nullptr; }
+  virtual const std::vector<std::string_view>* InPlace() const { return nullptr; }
 };
 
 // Lines front to back, for the evaluators that read a script to its end: a file or standard

@@ -19,9 +19,11 @@ std::string VectorLineSource::Line(int position) {
   return lines_[i];
 }
 
+VectorLineView::VectorLineView(const std::vector<std::string>& lines) : lines_(lines.begin(), lines.end()) {}
+
 std::string VectorLineView::Line(int position) {
   if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) ThrowListIndexOutOfBounds(position);
-  return lines_[static_cast<std::size_t>(position)];
+  return std::string(lines_[static_cast<std::size_t>(position)]);
 }
 
 void VectorLineSink::Clear() {

@@ -3,6 +3,8 @@
 // companion, the tests, the benchmarks and the fuzz targets share.
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "evaluator.hpp"
@@ -22,17 +24,18 @@ class VectorLineSource : public LineSource {
   int first_;
 };
 
-// Lines by position from a vector that outlives the source, line i at position i, read in
-// place (InPlace): the evaluator copies no line. Positions past the last line throw
+// Lines by position from text that outlives the source, line i at position i, read in place
+// (InPlace): the evaluator copies no line. Positions past the last line throw
 // EStringListError as a list does.
 class VectorLineView final : public LineSource {
  public:
-  explicit VectorLineView(const std::vector<std::string>& lines) : lines_(lines) {}
+  explicit VectorLineView(const std::vector<std::string>& lines);
+  explicit VectorLineView(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
   std::string Line(int position) override;
-  const std::vector<std::string>* InPlace() const override { return &lines_; }
+  const std::vector<std::string_view>* InPlace() const override { return &lines_; }
 
  private:
-  const std::vector<std::string>& lines_;
+  std::vector<std::string_view> lines_;
 };
 
 // The result list in memory: each line with the value it shows.

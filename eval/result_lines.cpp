@@ -27,11 +27,11 @@ std::string Line(std::string_view prefix, std::int64_t index, std::string_view v
   return line;
 }
 
-std::string Line(std::string_view prefix, std::int64_t index, Extended value, char mark) {
+void AssignLine(std::string& line, std::string_view prefix, std::int64_t index, Extended value, char mark) {
   char buffer[kMaxHead + kMaxValueText];
   char* end = WriteHead(buffer, prefix, index);
   end += FormatValueTo(end, value, mark);
-  return std::string(buffer, end);
+  line.assign(buffer, end);
 }
 
 }  // namespace
@@ -41,11 +41,19 @@ std::string ResultLine(std::int32_t node, std::string_view value) { return Line(
 std::string CoordinateLine(std::int64_t vertex, std::string_view x) { return Line(kCoordinatePrefix, vertex, x); }
 
 std::string ResultLine(std::int32_t node, Extended value, char mark) {
-  return Line(kResultPrefix, node, value, mark);
+  std::string line;
+  AssignLine(line, kResultPrefix, node, value, mark);
+  return line;
+}
+
+void AssignResultLine(std::string& line, std::int32_t node, Extended value, char mark) {
+  AssignLine(line, kResultPrefix, node, value, mark);
 }
 
 std::string CoordinateLine(std::int64_t vertex, Extended x, char mark) {
-  return Line(kCoordinatePrefix, vertex, x, mark);
+  std::string line;
+  AssignLine(line, kCoordinatePrefix, vertex, x, mark);
+  return line;
 }
 
 }  // namespace gon

@@ -40,7 +40,7 @@ struct Workspace {
     char sign;
   };
 
-  std::vector<Extended> table;
+  evaluator_steps::NodeTable table;
   std::vector<std::int32_t> written;         // every node a root line wrote since the last Reset
   std::vector<std::uint64_t> pendingWrites;  // a bit per node that a root line of the batch writes
   std::vector<Term> terms;                   // the batch's product lines, one after the other

@@ -4,7 +4,10 @@
 // faults that no script can provoke (an overflow in a product line, for one).
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "extended.hpp"
 #include "extended_inline.hpp"
@@ -63,6 +66,32 @@ inline Extended RootFormula(Extended aS, Extended accumulator, Extended sign) {
 
 inline Extended Half(Extended x) { return Step(kMul, x, kHalf); }
 
+// The node table, in memory that the system hands over zeroed (calloc): a page of it is only
+// touched, and faulted in, where a node is read or written. The program's script touches 35
+// of its 249 pages; clearing the table would fault in every one, a quarter of a millisecond
+// of a start of `run` or `chain`.
+class NodeTable {
+ public:
+  explicit NodeTable(std::size_t size)
+      : size_(size), nodes_(static_cast<Extended*>(std::calloc(size, sizeof(Extended)))) {
+    if (nodes_ == nullptr) throw std::bad_alloc();
+  }
+  Extended* data() { return nodes_.get(); }
+  const Extended* data() const { return nodes_.get(); }
+  std::size_t size() const { return size_; }
+  Extended& operator[](std::size_t k) { return nodes_[k]; }
+  const Extended& operator[](std::size_t k) const { return nodes_[k]; }
+
+ private:
+  // Zero bytes are +0, and calloc's memory holds such values without a constructor.
+  static_assert(std::is_trivially_copyable_v<Extended> && std::is_trivially_destructible_v<Extended>);
+  struct Free {
+    void operator()(Extended* p) const { std::free(p); }
+  };
+  std::size_t size_;
+  std::unique_ptr<Extended[], Free> nodes_;
+};
+
 // The line scanner's machine in the extended format (line_scanner.hpp): a table of nodes 0 to
 // `lastNode`, all +0 but node 0 = -1, the product accumulator and the sign factor, both +0 at
 // the start. `emit(target, value)` receives the value of each root line as stored.
@@ -107,7 +136,7 @@ class ExtendedMachine {
   Extended At(std::int32_t k) const { return table_[static_cast<std::size_t>(k)]; }
 
  private:
-  std::vector<Extended> table_;
+  NodeTable table_;
   Extended accumulator_;  // +0
   Extended sign_;         // +0 until a root line sets it
   std::int32_t lastNode_;

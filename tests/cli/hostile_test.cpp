@@ -536,7 +536,7 @@ TEST(CliHostile, OutOfMemoryIsAFailureNotAnAbort) {
     std::vector<std::string> args;
     std::size_t more;  // above the start-up
   } cases[] = {
-      {{"script"}, kMiB},
+      {{"script", "--vertex", "1"}, kMiB},
       {{"script", "--syntax", "gp"}, kMiB},
       {{"run"}, kMiB},
       {{"chain", "--precision", "65536"}, 4 * kMiB},
@@ -558,6 +558,10 @@ TEST(CliHostile, OutOfMemoryIsAFailureNotAnAbort) {
     EXPECT_TRUE(o.Exited(1)) << Describe(o);
     EXPECT_EQ(LastLine(o.err), "Out of memory");
   }
+  // The program's own script is compiled in: printed whole in the same room, nothing built.
+  const Outcome own = Start(Invocation({"script"}).AddressSpace(startUp + kMiB));
+  EXPECT_TRUE(own.Exited(0)) << Describe(own);
+  EXPECT_TRUE(own.out == Joined(Script())) << own.out.size() << " bytes";
 #endif
 }
 

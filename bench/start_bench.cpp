@@ -1,0 +1,115 @@
+// The companion's start as the user meets it: a process each time, output to /dev/null, its
+// CPU time (user and system, from wait4) as the benchmark's time. Beside it, in the same run:
+// - a C program that does nothing (start_floor.c): the system's floor for a process;
+// - the x87 peer as a process (x87_peer_process.c): the same script, from the same text
+//   compiled in, evaluated in C on long double and its result lines printed. The goal of `run`
+//   is at most 1.5 times the peer ("per_peer", the ratio of the medians, the peer run after each
+//   process of the companion), of `--version` 1.5 ms.
+// "faults": the minor page faults of one process. GON_CLI=PATH measures another build of the
+// companion (an older one, say) against the same peer and floor.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Usage {
+  double cpuSeconds;
+  long minorFaults;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Runs argv with standard input from /dev/null and output to /dev/null; false unless it exits
+// with 0.
+bool RunProcess(const std::vector<std::string>& args, Usage& usage) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  rusage r{};
+  if (wait4(pid, &status, 0, &r) != pid) return false;
+  usage = {Seconds(r.ru_utime) + Seconds(r.ru_stime), r.ru_minflt};
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const std::string kCli = std::getenv("GON_CLI") != nullptr ? std::getenv("GON_CLI") : GON_CLI_PATH;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// One process an iteration, its CPU time the iteration's. With `peer`, each iteration runs the
+// peer after it too (not counted in the time), so that "per_peer", the ratio of the two
+// medians, compares processes that ran under the same load.
+void Run(benchmark::State& state, const std::vector<std::string>& args, bool peer = true) {
+  std::vector<double> own, peers;
+  long faults = 0;
+  for (auto _ : state) {
+    Usage usage{}, peerUsage{};
+    if (!RunProcess(args, usage)) {
+      state.SkipWithError(("'" + args.front() + "' failed").c_str());
+      return;
+    }
+    if (peer && !RunProcess({GON_PEER_PATH}, peerUsage)) {
+      state.SkipWithError("the peer failed");
+      return;
+    }
+    state.SetIterationTime(usage.cpuSeconds);
+    own.push_back(usage.cpuSeconds);
+    peers.push_back(peerUsage.cpuSeconds);
+    faults += usage.minorFaults;
+  }
+  state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(std::max<std::size_t>(own.size(), 1));
+  if (peer) state.counters["per_peer"] = Median(own) / Median(peers);
+}
+
+void BM_Floor(benchmark::State& state) { Run(state, {GON_FLOOR_PATH}, false); }
+BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PeerProcess(benchmark::State& state) { Run(state, {GON_PEER_PATH}, false); }
+BENCHMARK(BM_PeerProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Version(benchmark::State& state) { Run(state, {kCli, "--version"}); }
+BENCHMARK(BM_Version)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Run(benchmark::State& state) { Run(state, {kCli, "run"}); }
+BENCHMARK(BM_Run)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program's chain in the 80-bit arithmetic: `run`'s work through the general chain evaluator.
+void BM_Chain(benchmark::State& state) { Run(state, {kCli, "chain"}); }
+BENCHMARK(BM_Chain)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program's script as the window lists it.
+void BM_Script(benchmark::State& state) { Run(state, {kCli, "script"}); }
+BENCHMARK(BM_Script)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Standard input empty: the start of `format` and nothing else.
+void BM_FormatNothing(benchmark::State& state) { Run(state, {kCli, "format"}); }
+BENCHMARK(BM_FormatNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
