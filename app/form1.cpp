@@ -13,13 +13,17 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "application.hpp"
 #include "calculation_script.hpp"
 #include "decimal_mark.hpp"
 #include "evaluator.hpp"
 #include "period_tree.hpp"
+#include "program_script.hpp"
 #if GON_WINDOW_WITH_MPFR
 #include "right_digits.hpp"
 #endif
@@ -371,7 +375,10 @@ TForm1* CreateForm1() {
   const int dpi = ScreenLogicalDpi();
   // Menus, tooltips, dialogs and message boxes speak in the window's font.
   QApplication::setFont(WindowFont(dpi));
-  return new TForm1(BuildCalculationScript(), dpi);
+  // The script as the build wrote it: the same lines as BuildCalculationScript(), without the
+  // milliseconds of building them at every start.
+  const std::vector<std::string_view> lines = ProgramScriptLines();
+  return new TForm1(std::vector<std::string>(lines.begin(), lines.end()), dpi);
 }
 
 }  // namespace gon
