@@ -1,8 +1,10 @@
 // The chain evaluator's MPFR arithmetic: a machine for the line scanner at any precision, with
 // error bounds when asked, and the text of its numbers.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -207,8 +209,23 @@ class MpfrMachine {
     mpfr_srcptr term = a;
     bool termRounded = false;
     if (c != 1) {
-      termRounded = Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
-      term = term_.get();
+      // A power of two times a[k] is exact, as MPFR's product would give it: an exponent moved.
+      const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
+      const int shift = std::countr_zero(magnitude);
+      if (std::has_single_bit(magnitude) && mpfr_regular_p(a) && mpfr_get_exp(a) <= mpfr_get_emax() - shift) {
+        // Not even copied: a[k]'s own significand, read only, under the exponent and sign of c a[k].
+        mpfr_custom_init_set(shifted_, (mpfr_signbit(a) != 0) != (c < 0) ? -MPFR_REGULAR_KIND : MPFR_REGULAR_KIND,
+                             mpfr_get_exp(a) + shift, mpfr_get_prec(a),
+                             const_cast<void*>(mpfr_custom_get_significand(a)));
+        term = shifted_;
+      } else if (std::has_single_bit(magnitude)) {
+        termRounded = Step(term_.get(), mpfr_mul_2ui, a, static_cast<unsigned long>(shift));
+        if (c < 0) mpfr_neg(term_.get(), term_.get(), MPFR_RNDN);
+        term = term_.get();
+      } else {
+        termRounded = Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
+        term = term_.get();
+      }
     }
     const bool sumRounded = Step(accumulator_.get(), operation, accumulator_.get(), term);
     if (bounded_) {
@@ -277,6 +294,7 @@ class MpfrMachine {
   ChainDiagnostics* diagnostics_;
   ChainSink& results_;
   MpfrNumber zero_, accumulator_, term_, p_, d_, r_, u_;
+  mpfr_t shifted_;  // a power of two times a value, on that value's significand
   double accumulatorBound_ = 0;
   int sign_ = 0;  // the sign factor: +0 until a root line sets it
 };

@@ -62,17 +62,54 @@ void PutNines(char* const (&out)[N], const std::uint32_t (&v)[N]) {
   }
 }
 
-// The kGroupDigits digits of a group g < kGroupPower, leading zeros written.
-void PutGroup(char* out, mp_limb_t g) {
+// The kGroupDigits digits of each of G groups g < kGroupPower, leading zeros written, one group
+// after the other from `out` on.
+template <std::size_t G>
+void PutGroups(char* out, const mp_limb_t* g) {
   if constexpr (kGroupDigits == 19) {
-    const auto v = static_cast<std::uint64_t>(g);
     constexpr std::uint64_t kTen9 = 1000000000, kTen18 = kTen9 * kTen9;
-    out[0] = static_cast<char>('0' + v / kTen18);
-    const std::uint64_t rest = v % kTen18;
-    PutNines<2>({out + 1, out + 10}, {static_cast<std::uint32_t>(rest / kTen9), static_cast<std::uint32_t>(rest % kTen9)});
+    char* at[2 * G];
+    std::uint32_t nines[2 * G];
+    for (std::size_t k = 0; k < G; ++k) {
+      const auto v = static_cast<std::uint64_t>(g[k]);
+      char* group = out + k * kGroupDigits;
+      group[0] = static_cast<char>('0' + v / kTen18);
+      const std::uint64_t rest = v % kTen18;
+      at[2 * k] = group + 1;
+      at[2 * k + 1] = group + 10;
+      nines[2 * k] = static_cast<std::uint32_t>(rest / kTen9);
+      nines[2 * k + 1] = static_cast<std::uint32_t>(rest % kTen9);
+    }
+    PutNines(at, nines);
   } else {
-    PutNines<1>({out}, {static_cast<std::uint32_t>(g)});
+    char* at[G];
+    std::uint32_t nines[G];
+    for (std::size_t k = 0; k < G; ++k) {
+      at[k] = out + k * kGroupDigits;
+      nines[k] = static_cast<std::uint32_t>(g[k]);
+    }
+    PutNines(at, nines);
   }
+}
+
+// Every group of `groups`, four at a time.
+void PutAllGroups(char* out, const std::vector<mp_limb_t>& groups) {
+  std::size_t k = 0;
+  for (; k + 4 <= groups.size(); k += 4) PutGroups<4>(out + k * kGroupDigits, groups.data() + k);
+  for (; k < groups.size(); ++k) PutGroups<1>(out + k * kGroupDigits, groups.data() + k);
+}
+
+// The working storage of a conversion, kept for the next one on the same thread: a chain's
+// values come one after the other, each with as many limbs and digits as the last.
+struct Scratch {
+  std::vector<mp_limb_t> fraction;
+  std::vector<char> digits;
+  std::vector<mp_limb_t> groups;
+};
+
+Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -92,12 +129,13 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
   const auto limbs = static_cast<std::size_t>((mpfr_get_prec(x) + kLimbBits - 1) / kLimbBits);
   const auto* m = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(x));  // |x| = m 2^(exp - B limbs)
 
-  std::vector<mp_limb_t> f;  // f[0] the lowest limb
+  Scratch& scratch = ThreadScratch();
+  std::vector<mp_limb_t>& f = scratch.fraction;  // f[0] the lowest limb
   std::uint32_t whole = 0;
   if (exp > 0) {
     const auto shift = static_cast<unsigned>(exp);
     whole = static_cast<std::uint32_t>(m[limbs - 1] >> (kLimbBits - shift));
-    f.resize(limbs);
+    f.resize(limbs);  // every limb written below
     mpn_lshift(f.data(), m, static_cast<mp_size_t>(limbs), shift);
   } else {
     // Below one: zeros above m, and m shifted down by the rest into the limb below it.
@@ -112,7 +150,8 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
   }
 
   const std::size_t want = n + 2;  // the digit after the n-th, and at least one more
-  std::vector<char> digits(want + 2 * kGroupDigits + 10);
+  std::vector<char>& digits = scratch.digits;
+  digits.resize(want + 2 * kGroupDigits + 10);
   std::size_t have = 0;
   mpfr_exp_t e = 0;
   if (whole != 0) {
@@ -121,17 +160,20 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
     e = static_cast<mpfr_exp_t>(have);
   }
   // Up to three groups of leading zeros below 2^-63 (9 digits a group with 32-bit limbs).
-  const std::size_t groups = (want + kGroupDigits - 1) / kGroupDigits + 3;
-  const std::size_t keep = (BitsOfDigits(want) + groups * kSlackBits + 2 * kLimbBits + kLimbBits - 1) / kLimbBits + 1;
+  const std::size_t plannedGroups = (want + kGroupDigits - 1) / kGroupDigits + 3;
+  const std::size_t keep = (BitsOfDigits(want) + plannedGroups * kSlackBits + 2 * kLimbBits + kLimbBits - 1) / kLimbBits + 1;
   std::size_t low = 0;
   const std::size_t size = f.size();
+  std::vector<mp_limb_t>& groups = scratch.groups;  // the digits after the first group's, written at the end
+  groups.clear();
+  std::size_t written = have;
   bool exact = true;
   for (std::size_t step = 0; have < want; ++step) {
     if (exact) {
       while (low < size && f[low] == 0) ++low;  // dropped for free
       if (low == size) break;                   // the rest is zeros
     }
-    if (step >= groups || keep < step + 2) return std::nullopt;  // not planned for
+    if (step >= plannedGroups || keep < step + 2) return std::nullopt;  // not planned for
     const std::size_t allowed = keep - step;
     if (size - low > allowed) {
       for (std::size_t i = low; exact && i < size - allowed; ++i) exact = f[i] == 0;
@@ -144,17 +186,19 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
         continue;
       }
       char first[kGroupDigits];
-      PutGroup(first, group);
+      PutGroups<1>(first, &group);
       std::size_t zeros = 0;
       while (first[zeros] == '0') ++zeros;
       std::memcpy(digits.data(), first + zeros, kGroupDigits - zeros);
       have = kGroupDigits - zeros;
       e -= static_cast<mpfr_exp_t>(zeros);
     } else {
-      PutGroup(digits.data() + have, group);
+      if (groups.empty()) written = have;
+      groups.push_back(group);
       have += kGroupDigits;
     }
   }
+  PutAllGroups(digits.data() + written, groups);
   if (have < want) {
     std::memset(digits.data() + have, '0', want - have);
     have = want;
@@ -224,12 +268,14 @@ std::string FormatMpfr(mpfr_srcptr x, int digits, char mark) {
   if (mpfr_nan_p(x)) return "NAN";
   if (mpfr_inf_p(x)) return mpfr_signbit(x) ? "-INF" : "INF";
   if (mpfr_zero_p(x)) return "0";
-  std::vector<char> raw(static_cast<std::size_t>(digits));
-  const mpfr_exp_t e = DecimalDigits(x, raw.size(), raw.data());
-  std::size_t n = raw.size();
+  // The digits behind the room of the text, which WriteShape fills from the front.
+  const auto count = static_cast<std::size_t>(digits);
+  std::string text(number_shape::MaxText(count) + count, '\0');
+  char* raw = text.data() + number_shape::MaxText(count);
+  const mpfr_exp_t e = DecimalDigits(x, count, raw);
+  std::size_t n = count;
   while (n > 1 && raw[n - 1] == '0') --n;
-  std::string text(number_shape::MaxText(n), '\0');
-  const char* end = number_shape::WriteShape(text.data(), mpfr_signbit(x) != 0, e, raw.data(), n, mark);
+  const char* end = number_shape::WriteShape(text.data(), mpfr_signbit(x) != 0, e, raw, n, mark);
   text.resize(static_cast<std::size_t>(end - text.data()));
   return text;
 }
