@@ -2,6 +2,7 @@
 // it settles them (mpfr_get_str for the rest), in the number text's shape.
 #include "mpfr_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,12 +23,6 @@ static_assert(kLimbBits == 64 || kLimbBits == 32, "64-bit or 32-bit limbs");
 constexpr std::size_t kGroupDigits = kLimbBits == 64 ? 19 : 9;
 constexpr auto kGroupPower =
     static_cast<mp_limb_t>(kLimbBits == 64 ? std::uint64_t{10000000000000000000u} : std::uint64_t{1000000000u});
-// The bits a multiplication takes beyond what its digits hold, B - D log2(10) rounded up:
-// 0.88 and 2.10.
-constexpr std::size_t kSlackBits = kLimbBits == 64 ? 1 : 3;
-
-// The bits that hold `n` decimal digits, rounded up: 217706 / 2^16 exceeds log2(10) a little.
-constexpr std::size_t BitsOfDigits(std::size_t n) { return (n * 217706 + 65535) / 65536; }
 
 constexpr std::array<char, 200> kPairs = [] {
   std::array<char, 200> pairs{};
@@ -115,12 +110,12 @@ Scratch& ThreadScratch() {
 }  // namespace
 
 // |x| = whole + F / 2^(B L), F the fraction in L limbs. Each multiplication of F by 10^D gives
-// the next D digits as the limb carried out. F is exact at first; once the digits still wanted
-// need fewer limbs than it has, the lowest are dropped (one limb per multiplication from then
-// on, planned so that enough remain to the end), which makes the digits those of a lower end
-// of an interval holding |x|. Dropping a limb after each multiplication keeps the interval's
-// width below 3 units of the lowest limb kept, so at the end, below one unit of the last digit
-// written. The rounding after digit n is settled when the digits after it, with that width,
+// the next D digits as the limb carried out. F is exact at first; once it has more limbs than
+// multiplications still to come, plus one, the lowest are dropped (from then on one after each
+// multiplication), which makes the digits those of a lower end of an interval holding |x|.
+// A multiplication widens the interval by less than 2^B, the limb dropped after it narrows the
+// unit by 2^B: its width stays below 3 units of the lowest limb kept, and after the last
+// multiplication, of two limbs, below 3 10^D / 2^2B of one unit of the last digit written. The rounding after digit n is settled when the digits after it, with that width,
 // stay on one side of a half; else (a tie among them) mpfr_get_str decides.
 std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* out) {
   if (n == 0 || n > kFastDecimalDigits || !mpfr_regular_p(x)) return std::nullopt;
@@ -159,9 +154,12 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
     have = static_cast<std::size_t>(end - digits.data());
     e = static_cast<mpfr_exp_t>(have);
   }
-  // Up to three groups of leading zeros below 2^-63 (9 digits a group with 32-bit limbs).
-  const std::size_t plannedGroups = (want + kGroupDigits - 1) / kGroupDigits + 3;
-  const std::size_t keep = (BitsOfDigits(want) + plannedGroups * kSlackBits + 2 * kLimbBits + kLimbBits - 1) / kLimbBits + 1;
+  // The multiplications: for the digits wanted after the whole part's, or below one for those
+  // and the zeros before them, fewer than (1 - exp) log10 2 + 1 as |x| >= 2^(exp - 1)
+  // (78914 / 2^18 exceeds log10 2 a little).
+  const std::size_t positions =
+      whole != 0 ? want - std::min(want, have) : want + (static_cast<std::size_t>(1 - exp) * 78914 >> 18) + 1;
+  const std::size_t steps = (positions + kGroupDigits - 1) / kGroupDigits;
   std::size_t low = 0;
   const std::size_t size = f.size();
   std::vector<mp_limb_t>& groups = scratch.groups;  // the digits after the first group's, written at the end
@@ -173,8 +171,8 @@ std::optional<mpfr_exp_t> FastDecimalDigits(mpfr_srcptr x, std::size_t n, char* 
       while (low < size && f[low] == 0) ++low;  // dropped for free
       if (low == size) break;                   // the rest is zeros
     }
-    if (step >= plannedGroups || keep < step + 2) return std::nullopt;  // not planned for
-    const std::size_t allowed = keep - step;
+    if (step >= steps) return std::nullopt;  // not planned for
+    const std::size_t allowed = steps - step + 1;  // two limbs at the last multiplication
     if (size - low > allowed) {
       for (std::size_t i = low; exact && i < size - allowed; ++i) exact = f[i] == 0;
       low = size - allowed;
