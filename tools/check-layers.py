@@ -22,7 +22,7 @@ LAYERS = [
     # 1: the 80-bit value, its text, the decimal mark, the failures, MPFR's number.
     ("eval/extended.*", 1), ("eval/extended_*.hpp", 1), ("eval/number_text.*", 1),
     ("eval/number_shape.hpp", 1), ("eval/decimal_mark.*", 1), ("eval/decimal_split.hpp", 1),
-    ("eval/failures.*", 1), ("eval/mpfr_number.*", 1), ("eval/mpfr_text.*", 1),
+    ("eval/failures.*", 1), ("eval/mpfr_number.*", 1), ("eval/mpfr_text.*", 1), ("eval/mpfr_sum.*", 1),
     # 3: the evaluators and their line scanner, the exact references and the judgements by them.
     ("eval/evaluator*", 3), ("eval/line_scanner.*", 3), ("eval/line_vectors.*", 3),
     ("eval/angle_lines.hpp", 3), ("eval/chain_evaluator.*", 3), ("eval/chain_mpfr.cpp", 3),
