@@ -377,7 +377,8 @@ TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
   in.polygonSvg = PolygonPicture(Polygon(17, 1, 0.93, "0.93", "0.93", "", 2), false);
   in.treeSvg = TreePicture(Tree17(), false);
   in.errorSvg = ErrorPicture(Errors17(false), false);
-  in.chain = {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"};
+  const std::vector<std::string> chain = {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"};
+  in.chain = chain;
   const std::string page = ReportPage(in);
   EXPECT_NE(page.find("cos(2\xCF\x80\xC2\xB7" "1/17) = <span class=\"value\">0.99999998161699</span>"), std::string::npos);
   EXPECT_NE(page.find("80-bit extended arithmetic: x = <span class=\"value\"><span class=\"digits-right\">1.0000000"
@@ -417,11 +418,13 @@ TEST(ReportPage, FoldsLongNumbersAndLongChains) {
                 {"MPFR at 65536 bits", {{"x as shown", std::string("-0.000").append(digits)}, {"correct digits", "19711"}}}};
   in.checkCommand = "gon65537-cli check --prime 65537 --vertex 16384 --precision 65536";
   in.scriptCommand = "gon65537-cli script --prime 65537 --vertex 16384";
+  std::vector<std::string> chain;
   for (int i = 1; i <= 2000; ++i) {
-    in.chain.push_back("");
-    in.chain.push_back(std::string("prod = ").append(60, '+'));
-    in.chain.push_back(std::string("a").append(std::to_string(i)).append(" = (a0 + Sqrt[a0^2 - 4*prod])/2"));
+    chain.push_back("");
+    chain.push_back(std::string("prod = ").append(60, '+'));
+    chain.push_back(std::string("a").append(std::to_string(i)).append(" = (a0 + Sqrt[a0^2 - 4*prod])/2"));
   }
+  in.chain = chain;
   const std::string page = ReportPage(in);
   EXPECT_LT(page.size(), 150'000u);
   const std::string ellipsis = "\xE2\x80\xA6";
