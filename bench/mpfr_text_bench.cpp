@@ -72,7 +72,7 @@ std::vector<MpfrNumber> StepErrors() {
   std::vector<MpfrNumber> errors;
   for (int i = 0; i < 64; ++i) {
     MpfrNumber& e = errors.emplace_back(53);
-    mpfr_set_ui_2exp(e.get(), random() | 1, -static_cast<long>(random() % 4200) - 74, MPFR_RNDN);
+    mpfr_set_ui_2exp(e.get(), static_cast<unsigned long>(random() | 1), -static_cast<long>(random() % 4200) - 74, MPFR_RNDN);
   }
   return errors;
 }

@@ -43,7 +43,7 @@ class Lines {
       sum_.Reset();
       mpfr_set_zero(expected_.get(), 1);
       for (int t = 0; t < terms; ++t) {
-        const std::size_t i = random_() % v.size();
+        const auto i = static_cast<std::size_t>(random_() % v.size());
         const std::int32_t c = Coefficient();
         const bool subtract = random_() % 2 == 1;
         // A term that cancels the sum so far now and then: x - x and near it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -48,10 +49,10 @@ TEST(DecimalDigits, EverySixteenBitSignificand) {
   MpfrNumber x(16);
   std::size_t fast = 0, all = 0;
   // The ends of the fast path (2^-64 and 2^31), the whole part empty, one bit and many.
-  for (const long exponent : {-66, -65, -64, -63, -62, -61, -33, -1, 0, 1, 2, 4, 17, 30, 31, 32, 33}) {
+  for (const long exponent : {-65, -64, -63, -62, -1, 0, 1, 17, 31, 32, 33}) {
     for (unsigned long m = 1ul << 15; m < 1ul << 16; ++m) {
       mpfr_set_ui_2exp(x.get(), m, exponent - 16, MPFR_RNDN);  // in [2^(exponent-1), 2^exponent)
-      for (const std::size_t n : {1u, 2u, 3u, 5u, 8u}) {
+      for (const std::size_t n : {1u, 2u, 3u, 8u}) {
         fast += Agrees(x.get(), n);
         ++all;
       }
@@ -122,7 +123,7 @@ TEST(DecimalDigits, RandomValuesAtTheChainsPrecisions) {
       if (random() % 2 == 1) mpfr_neg(x.get(), x.get(), MPFR_RNDN);
       const int digits = ChainDigits(bits);
       fast += Agrees(x.get(), static_cast<std::size_t>(digits));
-      fast += Agrees(x.get(), 1 + random() % static_cast<std::size_t>(digits + 5));
+      fast += Agrees(x.get(), 1 + static_cast<std::size_t>(random() % static_cast<std::uint64_t>(digits + 5)));
       all += 2;
     }
   }

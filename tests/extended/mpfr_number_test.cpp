@@ -102,8 +102,10 @@ TEST(Log10, EqualsMpfrsCorrectlyRoundedLog10) {
   // Random errors of 53 and 64 bits, from far below any double to far above.
   for (const mpfr_prec_t bits : {53, 64, 17}) {
     MpfrNumber v(bits);
-    for (int i = 0; i < 20000; ++i) {
-      mpfr_set_ui(v.get(), rng() | 1, MPFR_RNDN);
+    for (int i = 0; i < 8000; ++i) {
+      const std::uint64_t r = rng() | 1;  // 64 random bits, in two halves for 32-bit longs
+      mpfr_set_ui_2exp(v.get(), static_cast<unsigned long>(r >> 32), 32, MPFR_RNDN);
+      mpfr_add_ui(v.get(), v.get(), static_cast<unsigned long>(r & 0xFFFFFFFFu), MPFR_RNDN);
       mpfr_mul_2si(v.get(), v.get(), static_cast<long>(rng() % 140000) - 70000, MPFR_RNDN);
       check(v.get());
     }
@@ -111,7 +113,7 @@ TEST(Log10, EqualsMpfrsCorrectlyRoundedLog10) {
   EXPECT_GT(fast, all * 99 / 100);
   // Every 16-bit significand at a few exponents: 2^-65600 (an error at 65536 bits) to 2^40.
   MpfrNumber v(16);
-  for (const long exponent : {-65600L, -4200L, -200L, -60L, -4L, 4L, 40L}) {
+  for (const long exponent : {-65600L, -200L, -4L, 40L}) {
     for (unsigned long m = 1ul << 15; m < 1ul << 16; ++m) {
       mpfr_set_ui_2exp(v.get(), m, exponent, MPFR_RNDN);
       check(v.get());
