@@ -6,7 +6,9 @@
 //   (`script --syntax gp --digits 120 | gp -q -f`), the exported script written beforehand;
 // - `chain --digits 50` (precision chosen, error bounds carried, every digit proven) beside
 //   `chain --precision 200` (raw arithmetic at about as many bits), the program's vertex 8192:
-//   the goal is at most 1.5 times the time.
+//   the goal is at most 1.5 times the time;
+// - the MPFR-heavy commands that tools/compare-builds.py times against an earlier build: `chain
+//   --precision 4096` (1233 digits a value) and `report` at 80, 128 and 4096 bits.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -81,6 +83,16 @@ BENCHMARK(BM_ChainDigits50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChainPrecision200(benchmark::State& state) { Run(state, {kCli, "chain", "--precision", "200"}); }
 BENCHMARK(BM_ChainPrecision200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChainPrecision4096(benchmark::State& state) { Run(state, {kCli, "chain", "--precision", "4096"}); }
+BENCHMARK(BM_ChainPrecision4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Report(benchmark::State& state) {
+  std::vector<std::string> args = {kCli, "report"};
+  if (state.range(0) > 0) args.insert(args.end(), {"--precision", std::to_string(state.range(0))});
+  Run(state, args);
+}
+BENCHMARK(BM_Report)->Arg(0)->Arg(128)->Arg(4096)->ArgName("precision")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The baseline: PARI/GP on the same chain exported at 120 digits (about 400 bits).
 void BM_GpExport120(benchmark::State& state) {

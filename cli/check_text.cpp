@@ -64,9 +64,7 @@ std::string ErrorText(mpfr_srcptr e, char mark) {
 
 std::optional<double> Log10Of(mpfr_srcptr e) {
   if (mpfr_zero_p(e)) return std::nullopt;
-  MpfrNumber l(53);
-  mpfr_log10(l.get(), e, MPFR_RNDN);
-  return mpfr_get_d(l.get(), MPFR_RNDN);
+  return Log10(e);
 }
 
 std::string StepPlace(std::int32_t node, int level) {

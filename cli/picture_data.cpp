@@ -21,11 +21,10 @@ namespace {
 constexpr int kPictureDigits = 40;
 constexpr int kFewestDigits = 15;
 
-double Log10(mpfr_srcptr v) {
+// log10 of an error, correctly rounded: every point of a picture's log scale.
+double ErrorLog10(mpfr_srcptr v) {
   if (mpfr_zero_p(v)) return -std::numeric_limits<double>::infinity();
-  MpfrNumber l(53);
-  mpfr_log10(l.get(), v, MPFR_RNDN);
-  return mpfr_get_d(l.get(), MPFR_RNDN);
+  return Log10(v);
 }
 
 std::string ExactText(mpfr_srcptr cosine, int digits, char mark) {
@@ -202,14 +201,14 @@ picture::ErrorInput ChainStudy::Errors() const {
     s.bits = a.bits;
     for (const StepError& e : a.steps) {
       s.points.push_back({e.node, e.level == ExactReference::kJoiningStep ? picture::kJoiningLevel : e.level,
-                          Log10(e.absError.get())});
+                          ErrorLog10(e.absError.get())});
     }
     if (a.failure) {
       s.failedNode = a.failedNode;
       s.failedAt = StepPlace(a.failedNode, a.failedLevel);
       s.failure = *a.failure;
     } else {
-      s.xLog10Error = Log10(a.absError.get());
+      s.xLog10Error = ErrorLog10(a.absError.get());
       s.xErrorText = ErrorText(a.absError.get(), request_.mark);
     }
     if (!a.steps.empty()) s.worstText = WorstStepText(a, request_.mark);

@@ -1,8 +1,10 @@
 // The chain evaluator's MPFR arithmetic: a machine for the line scanner at any precision, with
 // error bounds when asked, and the text of its numbers.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "detail/chain_scan.hpp"
 #include "failures.hpp"
 #include "mpfr_number.hpp"
+#include "mpfr_sum.hpp"
 #include "number_text.hpp"
 
 namespace gon {
@@ -58,20 +61,30 @@ class MpfrMachine {
         u_(bits) {
     mpfr_set_zero(zero_.get(), 1);
     mpfr_set_zero(accumulator_.get(), 1);
+    // The sums of product lines on a grid of limbs, where no error bound or extended range asks
+    // for MPFR's own steps: the same roundings, without MPFR's shifts.
+    if (!bounded_ && !extendedRange_) fixed_.emplace(bits);
     mpfr_set_si(Slot(0), -1, MPFR_RNDN);
+    Stored(0);
   }
 
   std::int32_t LastNode() const { return lastNode_; }
   void ResetAccumulator() {
     mpfr_set_zero(accumulator_.get(), 1);
     accumulatorBound_ = 0;
+    fixedLine_ = fixed_.has_value();
+    if (fixedLine_) fixed_->Reset();
   }
-  void AddTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, mpfr_add); }
-  void SubtractTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, mpfr_sub); }
+  void AddTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, false); }
+  void SubtractTerm(std::int32_t c, std::int32_t k) { Accumulate(c, k, true); }
 
   void Root(std::int32_t target, std::int32_t source, char sign) {
     if (sign == '+') sign_ = 1;
     if (sign == '-') sign_ = -1;
+    if (fixedLine_) {
+      fixed_->Get(accumulator_.get());
+      fixedLine_ = false;
+    }
     const mpfr_srcptr aS = At(source);
     const double sourceBound = BoundAt(source);
     const bool squareRounded = Step(p_.get(), mpfr_sqr, aS);
@@ -103,6 +116,7 @@ class MpfrMachine {
       bound = (sumBound / 2 + (halfRounded ? HalfUlp(value) : 0)) * kWiden;
       bounds_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(target)])] = bound;
     }
+    Stored(target);
     results_.Result(target, ChainValue(value, digits_, bound));
   }
 
@@ -169,6 +183,7 @@ class MpfrMachine {
     } else {
       bound = -1;
     }
+    Stored(target);
     results_.Result(target, ChainValue(value, digits_, bound));
   }
 
@@ -201,14 +216,38 @@ class MpfrMachine {
 
   // accumulator := accumulator -+ c x a[k], the product rounded once; a coefficient 1 needs no
   // operation.
-  template <typename AddOrSubtract>
-  void Accumulate(std::int32_t c, std::int32_t k, AddOrSubtract operation) {
+  void Accumulate(std::int32_t c, std::int32_t k, bool subtract) {
+    if (fixedLine_) {
+      const std::int32_t slot = slots_[static_cast<std::size_t>(k)];
+      if (fixed_->Add(c, slot == kUnwritten ? FixedSum::Value{} : fixedValues_[static_cast<std::size_t>(slot)], subtract)) {
+        return;
+      }
+      // Off the grid: MPFR from the sum so far on.
+      fixed_->Get(accumulator_.get());
+      fixedLine_ = false;
+    }
+    const auto operation = subtract ? mpfr_sub : mpfr_add;
     const mpfr_srcptr a = At(k);
     mpfr_srcptr term = a;
     bool termRounded = false;
     if (c != 1) {
-      termRounded = Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
-      term = term_.get();
+      // A power of two times a[k] is exact, as MPFR's product would give it: an exponent moved.
+      const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
+      const int shift = std::countr_zero(magnitude);
+      if (std::has_single_bit(magnitude) && mpfr_regular_p(a) && mpfr_get_exp(a) <= mpfr_get_emax() - shift) {
+        // Not even copied: a[k]'s own significand, read only, under the exponent and sign of c a[k].
+        mpfr_custom_init_set(shifted_, (mpfr_signbit(a) != 0) != (c < 0) ? -MPFR_REGULAR_KIND : MPFR_REGULAR_KIND,
+                             mpfr_get_exp(a) + shift, mpfr_get_prec(a),
+                             const_cast<void*>(mpfr_custom_get_significand(a)));
+        term = shifted_;
+      } else if (std::has_single_bit(magnitude)) {
+        termRounded = Step(term_.get(), mpfr_mul_2ui, a, static_cast<unsigned long>(shift));
+        if (c < 0) mpfr_neg(term_.get(), term_.get(), MPFR_RNDN);
+        term = term_.get();
+      } else {
+        termRounded = Step(term_.get(), mpfr_mul_si, a, static_cast<long>(c));
+        term = term_.get();
+      }
     }
     const bool sumRounded = Step(accumulator_.get(), operation, accumulator_.get(), term);
     if (bounded_) {
@@ -262,8 +301,16 @@ class MpfrMachine {
       slot = static_cast<std::int32_t>(values_.size());
       values_.emplace_back(bits_);
       bounds_.push_back(0);
+      if (fixed_) fixedValues_.push_back(fixed_->New());
     }
     return values_[static_cast<std::size_t>(slot)].get();
+  }
+
+  // Node k has its new value: on the grid too.
+  void Stored(std::int32_t k) {
+    if (!fixed_) return;
+    const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(k)]);
+    fixed_->Set(fixedValues_[slot], values_[slot].get());
   }
 
   std::vector<std::int32_t> slots_;  // node -> index into values_ and bounds_
@@ -277,6 +324,10 @@ class MpfrMachine {
   ChainDiagnostics* diagnostics_;
   ChainSink& results_;
   MpfrNumber zero_, accumulator_, term_, p_, d_, r_, u_;
+  mpfr_t shifted_;  // a power of two times a value, on that value's significand
+  std::optional<FixedSum> fixed_;
+  std::vector<FixedSum::Value> fixedValues_;  // by slot, as values_
+  bool fixedLine_ = false;                    // the product line's sum is fixed_'s, not accumulator_
   double accumulatorBound_ = 0;
   int sign_ = 0;  // the sign factor: +0 until a root line sets it
 };

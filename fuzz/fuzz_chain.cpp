@@ -3,7 +3,8 @@
 // (its value / 5 mod 4): the extended arithmetic, or MPFR at 16, 113 or 400 bits.
 // Every input also runs with MPFR at 64 bits in the extended exponent range, which must
 // give what the extended arithmetic gives: the same values to the last bit, the same
-// failure and message. The evaluator's own failures are expected; any other exception, a
+// failure and message; and MPFR above two limbs, whose product lines are summed on a grid of
+// limbs of our own, must give what it gives with error bounds, where MPFR does every step. The evaluator's own failures are expected; any other exception, a
 // crash, a hang or undefined behaviour is a finding, and so is a line that does not end in
 // the text of its value.
 #include <cstddef>
@@ -35,6 +36,7 @@ class Sink final : public gon::ChainSink {
   }
   std::vector<std::string> lines_;
   std::vector<gon::Extended> bits_;
+  std::vector<std::string> exact_;  // MPFR's values to the last bit, in hexadecimal
 
  private:
   void Keep(std::string line, const gon::ChainValue& value) {
@@ -49,6 +51,10 @@ class Sink final : public gon::ChainSink {
       gon::MpfrNumber x(value.Precision());
       value.CopyTo(x.get());
       bits_.push_back(gon::ToExtended(x.get()));
+      mpfr_exp_t e = 0;
+      char* hex = mpfr_get_str(nullptr, &e, 16, 0, x.get(), MPFR_RNDN);
+      exact_.push_back(std::string(hex) + "p" + std::to_string(e));
+      mpfr_free_str(hex);
     }
     lines_.push_back(std::move(line));
   }
@@ -57,6 +63,7 @@ class Sink final : public gon::ChainSink {
 
 struct Outcome {
   std::vector<gon::Extended> bits;
+  std::vector<std::string> exact;
   std::string failure;
   std::string message;
 };
@@ -75,6 +82,7 @@ Outcome Run(const std::vector<std::string>& lines, const gon::ChainOptions& opti
     gon::fuzz::Finding(std::string("unexpected ") + typeid(e).name() + ": " + e.what());
   }
   out.bits = sink.bits_;
+  out.exact = sink.exact_;
   return out;
 }
 
@@ -107,6 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!arithmetic && (other.failure != extended.failure || other.message != extended.message)) {
       gon::fuzz::Finding("MPFR at " + std::to_string(bits) + " bits fails with " + other.failure + " '" +
                          other.message + "', extended with " + extended.failure + " '" + extended.message + "'");
+    }
+    if (bits > 2 * GMP_NUMB_BITS) {
+      const Outcome bounded = Run(lines, {.prime = prime, .bits = bits, .errorBounds = true});
+      if (bounded.exact != other.exact || bounded.failure != other.failure || bounded.message != other.message) {
+        gon::fuzz::Finding("MPFR at " + std::to_string(bits) + " bits gives other values than with error bounds");
+      }
     }
   }
   return 0;

@@ -1,7 +1,11 @@
 #include "mpfr_number.hpp"
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+
+#include "detail/extended_detail.hpp"
 
 namespace gon {
 namespace {
@@ -85,6 +89,72 @@ Extended ToExtended(mpfr_srcptr x) {
   mpfr_sub(r.get(), r.get(), high.get(), MPFR_RNDN);
   const auto lo = static_cast<std::uint64_t>(mpfr_get_ui(r.get(), MPFR_RNDN));
   return WithSign(negative, static_cast<unsigned>(field), (hi << 32) | lo);
+}
+
+// log2 v = e - 1 + log2 z with z = 2m in [1, 2) for v = m 2^e. Squaring z gives the bits of
+// log2 z one by one (a square of 2 or more: bit 1, halved), z kept in 64-bit fixed point and
+// cut after each square by less than 2^-63 of itself; a cut by d moves the bits that follow by
+// log2(1 - d), so the 64 bits are log2 z less at most 2^-64 (the bits not taken) and
+// 1.443 2^-63 (the cuts). Times log10 2 to 128 bits, that puts log10 v within 2^-63 of the
+// product; it rounds to the double that every number so near rounds to, or to MPFR.
+std::optional<double> FastLog10(mpfr_srcptr v) {
+  using extended_detail::MulWide;
+  using extended_detail::U128;
+  constexpr int kLimbBits = GMP_NUMB_BITS;
+  if (!mpfr_regular_p(v) || mpfr_sgn(v) < 0 || mpfr_get_prec(v) > 64) return std::nullopt;
+  const mpfr_exp_t exponent = mpfr_get_exp(v);
+  if (exponent > (mpfr_exp_t{1} << 30) || exponent < -(mpfr_exp_t{1} << 30)) return std::nullopt;
+  const auto* limbs = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(v));
+  std::uint64_t z = 0;  // 2m, 63 fraction bits
+  for (int i = static_cast<int>((mpfr_get_prec(v) - 1) / kLimbBits), shift = 64 - kLimbBits; i >= 0;
+       --i, shift -= kLimbBits) {
+    z |= static_cast<std::uint64_t>(limbs[i]) << shift;
+  }
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    const U128 square = MulWide(z, z);  // z^2 with 126 fraction bits
+    const bool two = (square.hi >> 63) != 0;
+    bits = bits << 1 | (two ? 1u : 0u);
+    z = two ? square.hi : square.hi << 1 | square.lo >> 63;
+  }
+  // |log2 v| in 64.64 fixed point, its sign apart.
+  const auto whole = static_cast<std::int64_t>(exponent) - 1;
+  const bool negative = whole < 0;
+  U128 a{static_cast<std::uint64_t>(whole), bits};
+  if (negative) a = bits == 0 ? U128{static_cast<std::uint64_t>(-whole), 0} : U128{static_cast<std::uint64_t>(-whole - 1), 0 - bits};
+  // |log10 v| times 2^192: a times floor(log10(2) 2^128), the top two of its four words.
+  constexpr U128 kLog10Of2{0x4D104D427DE7FBCCu, 0x47C4ACD605BE48BCu};
+  const U128 p0 = MulWide(a.lo, kLog10Of2.lo), p1 = MulWide(a.lo, kLog10Of2.hi);
+  const U128 p2 = MulWide(a.hi, kLog10Of2.lo), p3 = MulWide(a.hi, kLog10Of2.hi);
+  const std::uint64_t m1 = p0.hi + p1.lo;
+  const std::uint64_t m2 = m1 + p2.lo;
+  const std::uint64_t carry1 = (m1 < p0.hi ? 1u : 0u) + (m2 < m1 ? 1u : 0u);
+  const std::uint64_t w2a = p1.hi + p2.hi;
+  const std::uint64_t w2b = w2a + p3.lo;
+  const std::uint64_t w2 = w2b + carry1;
+  const std::uint64_t carry2 = (w2a < p1.hi ? 1u : 0u) + (w2b < w2a ? 1u : 0u) + (w2 < w2b ? 1u : 0u);
+  const std::uint64_t w3 = p3.hi + carry2;
+  if (w3 == 0) return std::nullopt;  // |log10 v| below 1
+  // The 53 bits from the top of (w3 w2) down, and what lies below them, in units of 2^128 of
+  // the product: within 2 of the truth, and the words below add less than 1 more.
+  const int k = 12 + (63 - std::countl_zero(w3));  // 12 .. 42
+  std::uint64_t q = w3 << (64 - k) | w2 >> k;
+  const std::uint64_t rest = w2 & ((std::uint64_t{1} << k) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (k - 1);
+  if (rest >= half + 3) {
+    ++q;
+  } else if (rest + 3 > half) {
+    return std::nullopt;
+  }
+  const double magnitude = std::ldexp(static_cast<double>(q), k - 64);
+  return negative ? -magnitude : magnitude;
+}
+
+double Log10(mpfr_srcptr v) {
+  if (const std::optional<double> fast = FastLog10(v)) return *fast;
+  MpfrNumber l(53);
+  mpfr_log10(l.get(), v, MPFR_RNDN);
+  return mpfr_get_d(l.get(), MPFR_RNDN);
 }
 
 }  // namespace gon

@@ -2,6 +2,7 @@
 // MPFR numbers for the arithmetic at any precision and for exact references: one owning
 // handle, and exact conversions between MPFR and the 80-bit extended value.
 #include <cstdint>
+#include <optional>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -93,5 +94,13 @@ void SetExtended(mpfr_ptr x, Extended v);
 // range with gradual underflow; beyond the largest finite value it is an infinity. A NaN gives
 // the default NaN 0xFFFF C000000000000000. The result is always a canonical encoding.
 Extended ToExtended(mpfr_srcptr x);
+
+// log10 v for v > 0, correctly rounded to a double: what mpfr_log10 at 53 bits to nearest
+// gives, as a double. By integer arithmetic of our own for v of at most 64 bits (a double's
+// worth of error, an error's log for a picture), with MPFR behind it.
+double Log10(mpfr_srcptr v);
+// The same by that integer arithmetic alone: nothing for v of more than 64 bits, for
+// |log10 v| < 1, and where log10 v lies within 2^-63 of a rounding boundary of the double.
+std::optional<double> FastLog10(mpfr_srcptr v);
 
 }  // namespace gon

@@ -6,6 +6,7 @@
 // shows the root line of every step and says how to get the whole script.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct ReportInput {
   std::string polygonSvg;          // the pictures, for inlining (no XML declaration)
   std::string treeSvg;
   std::string errorSvg;
-  std::vector<std::string> chain;  // the calculation script of the chain, line by line
+  std::span<const std::string> chain;  // the calculation script of the chain, line by line (the caller's)
   std::string scriptCommand;       // the command that writes it
 };
 

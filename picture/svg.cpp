@@ -1,6 +1,7 @@
 #include "svg.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,55 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// The bytes that EscapeXml keeps as they are: printable ASCII but the five it replaces, tab and
+// line feed.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'&', '<', '>', '"', '\''}) plain[static_cast<unsigned char>(c)] = false;
+  plain['\t'] = plain['\n'] = true;
+  return plain;
+}();
+
+// Num for |v| < 2^50 and at most three decimals, as std::to_chars rounds them (to nearest, ties to
+// even) without its general machinery: v 10^d = m 10^d 2^-s exactly for the 53-bit integer m
+// (below 2^63), rounded by a shift.
+std::string ShortNum(double v, int decimals) {
+  constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
+  int e = 0;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(v), &e), 53));
+  const std::uint64_t n = m * kScale[decimals];
+  const int shift = 53 - e;  // at least 3
+  std::uint64_t q = 0;
+  if (shift < 64) {
+    q = n >> shift;
+    const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1), half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  if (q == 0) return "0";
+  char buffer[32];
+  char* p = buffer;
+  if (v < 0) *p++ = '-';
+  const std::uint64_t whole = q / kScale[decimals];
+  std::uint64_t fraction = q % kScale[decimals];
+  const auto [end, ec] = std::to_chars(p, buffer + sizeof buffer, whole);
+  p = end;
+  if (fraction != 0) {
+    *p++ = '.';
+    int digits = decimals;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    for (int k = digits - 1; k >= 0; --k) {
+      p[k] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    p += digits;
+  }
+  return std::string(buffer, p);
+}
+
 const char* AnchorName(Anchor a) {
   switch (a) {
     case Anchor::kMiddle: return "middle";
@@ -56,6 +106,12 @@ std::string EscapeXml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // A run of bytes that stand for themselves, copied at once.
+    std::size_t plain = i;
+    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
@@ -75,14 +131,7 @@ std::string EscapeXml(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default:
-        if (u < 0x20 && c != '\t' && c != '\n') {
-          out += kReplacement;
-        } else if (u == 0x7F) {
-          out += kReplacement;
-        } else {
-          out += c;
-        }
+      default: out += kReplacement;  // a control character
     }
     ++i;
   }
@@ -91,6 +140,7 @@ std::string EscapeXml(std::string_view text) {
 
 std::string Num(double v, int decimals) {
   if (!std::isfinite(v)) return "0";
+  if (decimals >= 0 && decimals <= 3 && std::fabs(v) < 0x1p50) return ShortNum(v, decimals);
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return "0";

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-240}
-targets=(evaluator chain format_value cli_format cli_run check replay extended)
+targets=(evaluator chain format_value cli_format cli_run check replay extended mpfr_text)
 share=$(( total / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 

@@ -1,8 +1,9 @@
 // The exact bridge between MPFR and the extended format that the MPFR arithmetic and the
-// exact references rely on.
+// exact references rely on; log10 of an error for the pictures, against mpfr_log10.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "mpfr_number.hpp"
@@ -76,6 +77,61 @@ TEST(MpfrNumber, CopiesAndMovesKeepValueAndPrecision) {
   EXPECT_TRUE(mpfr_equal_p(b.get(), c.get()));
   a = c;  // a moved-from number can be assigned again
   EXPECT_TRUE(mpfr_equal_p(a.get(), c.get()));
+}
+
+// Log10 must be the double of mpfr_log10 at 53 bits, bit for bit, as the pictures draw it.
+double MpfrLog10(mpfr_srcptr v) {
+  MpfrNumber l(53);
+  mpfr_log10(l.get(), v, MPFR_RNDN);
+  return mpfr_get_d(l.get(), MPFR_RNDN);
+}
+
+TEST(Log10, EqualsMpfrsCorrectlyRoundedLog10) {
+  std::mt19937_64 rng(65537);
+  std::size_t fast = 0, all = 0;
+  const auto check = [&](mpfr_srcptr v) {
+    const double expected = MpfrLog10(v);
+    EXPECT_EQ(Log10(v), expected) << mpfr_get_d(v, MPFR_RNDN);
+    const std::optional<double> quick = FastLog10(v);
+    if (quick) {
+      EXPECT_EQ(*quick, expected) << mpfr_get_d(v, MPFR_RNDN);
+    }
+    fast += quick.has_value();
+    ++all;
+  };
+  // Random errors of 53 and 64 bits, from far below any double to far above.
+  for (const mpfr_prec_t bits : {53, 64, 17}) {
+    MpfrNumber v(bits);
+    for (int i = 0; i < 8000; ++i) {
+      const std::uint64_t r = rng() | 1;  // 64 random bits, in two halves for 32-bit longs
+      mpfr_set_ui_2exp(v.get(), static_cast<unsigned long>(r >> 32), 32, MPFR_RNDN);
+      mpfr_add_ui(v.get(), v.get(), static_cast<unsigned long>(r & 0xFFFFFFFFu), MPFR_RNDN);
+      mpfr_mul_2si(v.get(), v.get(), static_cast<long>(rng() % 140000) - 70000, MPFR_RNDN);
+      check(v.get());
+    }
+  }
+  EXPECT_GT(fast, all * 99 / 100);
+  // Every 16-bit significand at a few exponents: 2^-65600 (an error at 65536 bits) to 2^40.
+  MpfrNumber v(16);
+  for (const long exponent : {-65600L, -200L, -4L, 40L}) {
+    for (unsigned long m = 1ul << 15; m < 1ul << 16; ++m) {
+      mpfr_set_ui_2exp(v.get(), m, exponent, MPFR_RNDN);
+      check(v.get());
+    }
+  }
+  // Exact powers of ten, their nearest 53-bit neighbours below 1, and values near 1 (|log10| < 1: MPFR's).
+  MpfrNumber d(53);
+  for (const char* decimal : {"10", "100", "1e15", "1e-30", "1e-300", "1e-1225", "0.1", "1", "0.999", "1.001", "9.99"}) {
+    mpfr_set_str(d.get(), decimal, 10, MPFR_RNDN);
+    check(d.get());
+  }
+  mpfr_set_ui(d.get(), 1, MPFR_RNDN);
+  EXPECT_FALSE(FastLog10(d.get()));
+  // More than 64 bits go to MPFR.
+  MpfrNumber wide(65);
+  mpfr_set_d(wide.get(), 1e-30, MPFR_RNDN);
+  EXPECT_FALSE(FastLog10(wide.get()));
+  EXPECT_EQ(Log10(wide.get()), MpfrLog10(wide.get()));
 }
 
 }  // namespace

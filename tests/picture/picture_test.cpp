@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <locale>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,35 @@ TEST(SvgWriter, NumbersAreShortAndIgnoreTheLocale) {
   EXPECT_EQ(Num(-0.04, 1), "0");
   EXPECT_EQ(Num(-12.5, 2), "-12.5");
   EXPECT_EQ(Num(std::numeric_limits<double>::quiet_NaN()), "0");
+}
+
+// Num's own rounding against std::to_chars's, which it stands in for below 2^50: exact ties
+// (to even), random values at every scale the pictures use, both signs, the edge at 2^50.
+TEST(SvgWriter, NumRoundsAsToChars) {
+  const auto expected = [](double v, int decimals) {
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    std::string s(buffer, end);
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? std::string("0") : s;
+  };
+  std::mt19937_64 random(8192);
+  for (int decimals = 0; decimals <= 4; ++decimals) {
+    for (int k = -4000; k <= 4000; ++k) {
+      for (const double v : {k / 16.0, k / 1024.0, k * 0.05, k * 1.0e-3}) ASSERT_EQ(Num(v, decimals), expected(v, decimals)) << v;
+    }
+    for (int i = 0; i < 20000; ++i) {
+      const double v = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 110) - 100);
+      const double signed_v = (random() & 1) != 0 ? -v : v;
+      ASSERT_EQ(Num(signed_v, decimals), expected(signed_v, decimals)) << signed_v << " " << decimals;
+    }
+    for (const double v : {0x1p50, std::nextafter(0x1p50, 0.0), -0x1p50, 0.0, -0.0, 1e-300, 5e-324}) {
+      EXPECT_EQ(Num(v, decimals), expected(v, decimals)) << v;
+    }
+  }
 }
 
 TEST(SvgWriter, HostileTitleStillGivesAWellFormedDocument) {
@@ -346,7 +377,8 @@ TEST(ReportPage, IsSelfContainedHtmlWithTheChainCollapsed) {
   in.polygonSvg = PolygonPicture(Polygon(17, 1, 0.93, "0.93", "0.93", "", 2), false);
   in.treeSvg = TreePicture(Tree17(), false);
   in.errorSvg = ErrorPicture(Errors17(false), false);
-  in.chain = {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"};
+  const std::vector<std::string> chain = {"(* Sequence *)", "a1 = (a0 + Sqrt[a0^2 - 4*prod])/2"};
+  in.chain = chain;
   const std::string page = ReportPage(in);
   EXPECT_NE(page.find("cos(2\xCF\x80\xC2\xB7" "1/17) = <span class=\"value\">0.99999998161699</span>"), std::string::npos);
   EXPECT_NE(page.find("80-bit extended arithmetic: x = <span class=\"value\"><span class=\"digits-right\">1.0000000"
@@ -386,11 +418,13 @@ TEST(ReportPage, FoldsLongNumbersAndLongChains) {
                 {"MPFR at 65536 bits", {{"x as shown", std::string("-0.000").append(digits)}, {"correct digits", "19711"}}}};
   in.checkCommand = "gon65537-cli check --prime 65537 --vertex 16384 --precision 65536";
   in.scriptCommand = "gon65537-cli script --prime 65537 --vertex 16384";
+  std::vector<std::string> chain;
   for (int i = 1; i <= 2000; ++i) {
-    in.chain.push_back("");
-    in.chain.push_back(std::string("prod = ").append(60, '+'));
-    in.chain.push_back(std::string("a").append(std::to_string(i)).append(" = (a0 + Sqrt[a0^2 - 4*prod])/2"));
+    chain.push_back("");
+    chain.push_back(std::string("prod = ").append(60, '+'));
+    chain.push_back(std::string("a").append(std::to_string(i)).append(" = (a0 + Sqrt[a0^2 - 4*prod])/2"));
   }
+  in.chain = chain;
   const std::string page = ReportPage(in);
   EXPECT_LT(page.size(), 150'000u);
   const std::string ellipsis = "\xE2\x80\xA6";
