@@ -5,7 +5,9 @@
 //   compiled in, evaluated in C on long double and its result lines printed. The goal of `run`
 //   is at most 1.5 times the peer ("per_peer", the ratio of the medians, the peer run after each
 //   process of the companion), of `--version` 1.5 ms.
-// "faults": the minor page faults of one process. GON_CLI=PATH measures another build of the
+// "ms": the median of the processes (the time column is their mean, which a busy moment of the
+// machine pulls up); "peer_ms": the median of the peer's processes run beside; "faults": the
+// minor page faults of one process. GON_CLI=PATH measures another build of the
 // companion (an older one, say) against the same peer and floor.
 #include <benchmark/benchmark.h>
 
@@ -82,8 +84,12 @@ void Run(benchmark::State& state, const std::vector<std::string>& args, bool pee
     peers.push_back(peerUsage.cpuSeconds);
     faults += usage.minorFaults;
   }
+  state.counters["ms"] = Median(own) * 1e3;
   state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(std::max<std::size_t>(own.size(), 1));
-  if (peer) state.counters["per_peer"] = Median(own) / Median(peers);
+  if (peer) {
+    state.counters["peer_ms"] = Median(peers) * 1e3;
+    state.counters["per_peer"] = Median(own) / Median(peers);
+  }
 }
 
 void BM_Floor(benchmark::State& state) { Run(state, {GON_FLOOR_PATH}, false); }

@@ -1,7 +1,8 @@
 /* The x87 peer as a process, the yardstick of start_bench: what `gon65537-cli run` does, in C
-   on long double. The script's text and line lengths are the companion's own, compiled in from
+   on long double. The script's text and line starts are the companion's own, compiled in from
    what the build wrote (script/write_program_script.cpp); each root line's value and the
    x-coordinate are printed as the companion prints them, with printf's digits. */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -13,17 +14,17 @@
 static const char text[] =
 #include "program_script_text.inc"
     ;
-static const size_t lengths[] = {
-#include "program_script_lengths.inc"
+static const uint32_t starts[] = {
+#include "program_script_starts.inc"
 };
-#define LINE_COUNT (sizeof lengths / sizeof lengths[0])
+#define LINE_COUNT (sizeof starts / sizeof starts[0] - 1)
 static const char *lines[LINE_COUNT];
+static size_t lengths[LINE_COUNT];
 
 int main(void) {
-  const char *p = text;
   for (size_t i = 0; i < LINE_COUNT; ++i) {
-    lines[i] = p;
-    p += lengths[i] + 1;
+    lines[i] = text + starts[i];
+    lengths[i] = starts[i + 1] - starts[i] - 1;
   }
   const long double x = x87_peer_evaluate(lines, lengths);
   for (size_t i = 5; i <= 6087; ++i) {

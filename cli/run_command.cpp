@@ -88,7 +88,7 @@ int Evaluated(LineSource& source, bool bits, const std::string& name, std::ostre
 int RunCommand(const std::string& file, bool bits, std::ostream& out, std::ostream& err) {
   if (file.empty()) {
     // Read in place: the evaluator takes the product lines side by side.
-    VectorLineView source(ProgramScriptLines());
+    VectorLineView source(TextLines{ProgramScriptText(), ProgramScriptLineStarts()});
     return Evaluated(source, bits, "the built-in script", out, err);
   }
   if (file == "-") {

@@ -41,12 +41,12 @@ void Evaluate(LineSource& script, LineSink& results) {
     AssignResultLine(line, target, value, mark);
     results.Append(line, value);
   });
-  if (const std::vector<std::string_view>* lines = script.InPlace()) {
+  if (const TextLines* lines = script.InPlace()) {
     // Read ahead: a failure while reading or scanning a line comes after everything before it.
     for (int position = kFirstPosition; position <= kLastPosition; ++position) {
       try {
-        if (static_cast<std::size_t>(position) >= lines->size()) ThrowListIndexOutOfBounds(position);
-        line_scanner::ScanLine((*lines)[static_cast<std::size_t>(position)], machine, position);
+        if (static_cast<std::size_t>(position) >= lines->Count()) ThrowListIndexOutOfBounds(position);
+        line_scanner::ScanLine(lines->Line(static_cast<std::size_t>(position)), machine, position);
       } catch (...) {
         machine.Flush();
         throw;

@@ -2,6 +2,9 @@
 // The script evaluator: reads the lines at positions 5 to 6087 of a script, interprets the
 // product and root lines over a fresh table of extended values, and appends one result line
 // per root line and the closing x-coordinate line.
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,17 @@
 #include "extended.hpp"
 
 namespace gon {
+
+// Lines held in one text: line i is the text from starts[i] to the character before
+// starts[i + 1] (its terminator, not part of it); `starts` has one entry more than there are
+// lines, the text's end.
+struct TextLines {
+  std::string_view text;
+  std::span<const std::uint32_t> starts;
+
+  std::size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
+  std::string_view Line(std::size_t i) const { return text.substr(starts[i], starts[i + 1] - starts[i] - 1); }
+};
 
 // Lines by position, as a list box gives them. A position past the last line throws
 // EStringListError("List index out of bounds (<position>)").
@@ -20,7 +34,7 @@ class LineSource {
   // them read: the evaluator then reads them in place and ahead of its arithmetic. Null for a
   // source whose reading is seen (a list box, a stream): each line is asked for by Line, the
   // next only once the one before it is evaluated.
-  virtual const std::vector<std::string_view>* InPlace() const { return nullptr; }
+  virtual const TextLines* InPlace() const { return nullptr; }
 };
 
 // Lines front to back, for the evaluators that read a script to its end: a file or standard

@@ -1,5 +1,7 @@
 #include "line_vectors.hpp"
 
+#include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "failures.hpp"
@@ -19,11 +21,21 @@ std::string VectorLineSource::Line(int position) {
   return lines_[i];
 }
 
-VectorLineView::VectorLineView(const std::vector<std::string>& lines) : lines_(lines.begin(), lines.end()) {}
+VectorLineView::VectorLineView(const std::vector<std::string>& lines) {
+  starts_.reserve(lines.size() + 1);
+  starts_.push_back(0);
+  for (const std::string& line : lines) {
+    text_ += line;
+    text_ += '\n';
+    if (text_.size() > UINT32_MAX) throw std::length_error("VectorLineView: more than 4 GiB of lines");
+    starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  lines_ = {text_, starts_};
+}
 
 std::string VectorLineView::Line(int position) {
-  if (position < 0 || static_cast<std::size_t>(position) >= lines_.size()) ThrowListIndexOutOfBounds(position);
-  return std::string(lines_[static_cast<std::size_t>(position)]);
+  if (position < 0 || static_cast<std::size_t>(position) >= lines_.Count()) ThrowListIndexOutOfBounds(position);
+  return std::string(lines_.Line(static_cast<std::size_t>(position)));
 }
 
 void VectorLineSink::Clear() {

@@ -2,9 +2,8 @@
 // Scripts and result lists held in vectors: the line source, sink and reader that the
 // companion, the tests, the benchmarks and the fuzz targets share.
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "evaluator.hpp"
@@ -24,18 +23,24 @@ class VectorLineSource : public LineSource {
   int first_;
 };
 
-// Lines by position from text that outlives the source, line i at position i, read in place
-// (InPlace): the evaluator copies no line. Positions past the last line throw
+// Lines by position, line i at position i, read in place (InPlace): the evaluator copies no
+// line. From a vector, joined into one text once; or from a text with its line starts that
+// outlives the source (the program's script). Positions past the last line throw
 // EStringListError as a list does.
 class VectorLineView final : public LineSource {
  public:
   explicit VectorLineView(const std::vector<std::string>& lines);
-  explicit VectorLineView(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+  explicit VectorLineView(TextLines lines) : lines_(lines) {}
+  // lines_ may view text_ and starts_: a copy would view the original's.
+  VectorLineView(const VectorLineView&) = delete;
+  VectorLineView& operator=(const VectorLineView&) = delete;
   std::string Line(int position) override;
-  const std::vector<std::string_view>* InPlace() const override { return &lines_; }
+  const TextLines* InPlace() const override { return &lines_; }
 
  private:
-  std::vector<std::string_view> lines_;
+  std::string text_;                 // a vector's lines, each followed by "\n"
+  std::vector<std::uint32_t> starts_;
+  TextLines lines_;
 };
 
 // The result list in memory: each line with the value it shows.

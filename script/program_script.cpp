@@ -19,24 +19,15 @@ constexpr char kText[] =
 #include "program_script_text.inc"
     ;
 #pragma GCC diagnostic pop
-constexpr std::size_t kLengths[] = {
-#include "program_script_lengths.inc"
+constexpr std::uint32_t kStarts[] = {
+#include "program_script_starts.inc"
 };
 
 }  // namespace
 
 std::string_view ProgramScriptText() { return {kText, sizeof kText - 1}; }
 
-std::vector<std::string_view> ProgramScriptLines() {
-  std::vector<std::string_view> lines;
-  lines.reserve(std::size(kLengths));
-  const char* p = kText;
-  for (const std::size_t length : kLengths) {
-    lines.emplace_back(p, length);
-    p += length + 1;
-  }
-  return lines;
-}
+std::span<const std::uint32_t> ProgramScriptLineStarts() { return kStarts; }
 #else
 // A build that cannot run its own tools (a cross build without an emulator for them) builds
 // the script on first use.
@@ -52,17 +43,26 @@ std::string_view ProgramScriptText() {
   return text;
 }
 
-std::vector<std::string_view> ProgramScriptLines() {
-  const std::string_view text = ProgramScriptText();
-  std::vector<std::string_view> lines;
-  lines.reserve(kScriptLineCount);
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+std::span<const std::uint32_t> ProgramScriptLineStarts() {
+  static const std::vector<std::uint32_t> starts = [] {
+    const std::string_view text = ProgramScriptText();
+    std::vector<std::uint32_t> at{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') at.push_back(static_cast<std::uint32_t>(i + 1));
+    }
+    return at;
+  }();
+  return starts;
 }
 #endif
+
+std::vector<std::string_view> ProgramScriptLines() {
+  const std::string_view text = ProgramScriptText();
+  const std::span<const std::uint32_t> starts = ProgramScriptLineStarts();
+  std::vector<std::string_view> lines;
+  lines.reserve(starts.size() - 1);
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) lines.push_back(text.substr(starts[i], starts[i + 1] - starts[i] - 1));
+  return lines;
+}
 
 }  // namespace gon

@@ -1,9 +1,11 @@
 // Writes the program's script for program_script.cpp (and the x87 peer's process in bench/) to
 // compile in:
-//   write_program_script TEXT LENGTHS
-// TEXT: the pieces of one C string literal, one line each; LENGTHS: the length of each line,
-// separated by commas, so that nobody searches a megabyte for the line ends at run time. Run
-// at build time, so every start of the companion reads the script instead of building it.
+//   write_program_script TEXT STARTS
+// TEXT: the pieces of one C string literal, one line each; STARTS: where each line begins in
+// the text and, last, the text's end, separated by commas, so that nobody searches a megabyte
+// for the line ends at run time. Run at build time, so every start of the companion reads the
+// script instead of building it.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -46,14 +48,20 @@ bool Write(const char* path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: write_program_script TEXT LENGTHS\n", stderr);
+    std::fputs("usage: write_program_script TEXT STARTS\n", stderr);
     return 2;
   }
   const std::string header = "// Written by write_program_script from BuildCalculationScript(); not to be edited.\n";
-  std::string text = header, lengths = header;
+  std::string text = header, starts = header + "0,\n";
+  std::uint64_t end = 0;
   for (const std::string& line : gon::BuildCalculationScript()) {
     text += Literal(line);
-    lengths += std::to_string(line.size()) + ",\n";
+    end += line.size() + 1;
+    starts += std::to_string(end) + ",\n";
   }
-  return Write(argv[1], text) && Write(argv[2], lengths) ? 0 : 1;
+  if (end > UINT32_MAX) {
+    std::fputs("write_program_script: the script passes 4 GiB\n", stderr);
+    return 1;
+  }
+  return Write(argv[1], text) && Write(argv[2], starts) ? 0 : 1;
 }
