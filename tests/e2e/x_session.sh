@@ -43,10 +43,21 @@ x_session_start() {
   fi
   export DISPLAY=":$(head -n1 "$dir/display")"
   rm -rf "$dir"
-  openbox --sm-disable >/dev/null 2>&1 &
-  x_session_pids+=($!)
-  x_session_wait 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { echo "openbox did not start" >&2; return 1; }
+  # On a busy machine openbox has been seen to end before it took the screen: it is started
+  # again, up to three times, and given a minute in all.
+  local attempt wm n
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    x_session_pids+=("$wm")
+    for ((n = 0; n < 200; n++)); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "openbox did not start" >&2
+  return 1
 }
 
 x_session_set_dpi() {
