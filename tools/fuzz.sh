@@ -66,7 +66,7 @@ printf '\x04\xff\x1f\x00\x00\x00' >"$seeds/check/65537-8192"
 cp fuzz/seeds/replay/* "$seeds/replay/"
 
 declare -A max_len=([evaluator]=8192 [chain]=8192 [format_value]=10 [cli_format]=4096 [cli_run]=8192 [check]=6
-                   [replay]=16384 [extended]=22)
+                   [replay]=16384 [extended]=22 [mpfr_text]=1024)
 failed=()
 for t in "${targets[@]}"; do
   log=$build/fuzz_$t.log
