@@ -31,7 +31,7 @@
 
 namespace gon {
 
-QString LineText(const std::string& line) {
+QString LineText(std::string_view line) {
   return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
@@ -39,20 +39,34 @@ TListItems::TListItems(QObject* parent)
     // Positions are ints, so no list can hold more than INT_MAX lines.
     : QAbstractListModel(parent), capacity_(static_cast<std::size_t>(INT_MAX)) {}
 
-const std::string& TListItems::Line(int position) const {
+std::string_view TListItems::LineView(int position) const {
   if (position < 0 || position >= Count()) {
     ThrowListIndexOutOfBounds(position);
   }
-  return lines_[static_cast<std::size_t>(position)];
+  const auto at = static_cast<std::size_t>(position);
+  if (borrowed_) return text_.substr(starts_[at], starts_[at + 1] - starts_[at] - 1);
+  return lines_[at];
+}
+
+void TListItems::Own() {
+  if (!borrowed_) return;
+  std::vector<std::string> lines;
+  lines.reserve(starts_.size() - 1);
+  for (int i = 0; i < Count(); ++i) lines.emplace_back(LineView(i));
+  lines_ = std::move(lines);
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
 }
 
 int TListItems::Append(const std::string& line) {
   const std::size_t limit = capacity_ < static_cast<std::size_t>(INT_MAX) ? capacity_ : static_cast<std::size_t>(INT_MAX);
-  if (lines_.size() >= limit) throw EOutOfResources("Unable to insert a line");
+  if (static_cast<std::size_t>(Count()) >= limit) throw EOutOfResources("Unable to insert a line");
   const int position = Count();
   std::string copy;
   try {
     // Allocate before announcing the row, so a refusal leaves the list as it was.
+    Own();
     if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.empty() ? 64 : lines_.size() * 2);
     copy = line;
   } catch (const std::bad_alloc&) {
@@ -65,9 +79,12 @@ int TListItems::Append(const std::string& line) {
 }
 
 void TListItems::Clear() {
-  if (lines_.empty()) return;
+  if (Count() == 0) return;
   beginResetModel();
   lines_.clear();
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
   notes_.clear();
   endResetModel();
 }
@@ -75,6 +92,20 @@ void TListItems::Clear() {
 void TListItems::Assign(std::vector<std::string> lines) {
   beginResetModel();
   lines_ = std::move(lines);
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
+  notes_.clear();
+  endResetModel();
+}
+
+void TListItems::AssignText(std::string_view text, std::span<const std::uint32_t> starts) {
+  beginResetModel();
+  lines_.clear();
+  lines_.shrink_to_fit();
+  borrowed_ = !starts.empty();
+  text_ = text;
+  starts_ = starts;
   notes_.clear();
   endResetModel();
 }
@@ -88,7 +119,7 @@ void TListItems::SetNote(int position, const QString& note) {
 void TListItems::SetRowHeight(int height) {
   if (height == rowHeight_) return;
   rowHeight_ = height;
-  if (!lines_.empty()) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
+  if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
 }
 
 int TListItems::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
@@ -97,7 +128,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return LineText(lines_[static_cast<std::size_t>(index.row())]);
+      return LineText(LineView(index.row()));
     case Qt::SizeHintRole:
       // Width 1: the view stretches each row to its own width, so a longer line is cut.
       return QSize(1, rowHeight_);
@@ -208,7 +239,7 @@ void TListBox::updateGeometries() {
 
 QString TListBox::CutLineToolTip(int row) const {
   if (row < 0 || row >= items_->Count()) return {};
-  const QString text = LineText(items_->Line(row));
+  const QString text = LineText(items_->LineView(row));
   // The row's text is drawn inside the viewport less the item's text margins on both sides.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   if (fontMetrics().horizontalAdvance(text) <= viewport()->width() - 2 * margin) return {};
@@ -334,11 +365,11 @@ void TListBox::UpdateActions() {
 
 QByteArray TListBox::AllText() const {
   qsizetype size = 0;
-  for (int i = 0; i < items_->Count(); ++i) size += static_cast<qsizetype>(items_->Line(i).size()) + 1;
+  for (int i = 0; i < items_->Count(); ++i) size += static_cast<qsizetype>(items_->LineView(i).size()) + 1;
   QByteArray text;
   text.reserve(size);
   for (int i = 0; i < items_->Count(); ++i) {
-    const std::string& line = items_->Line(i);
+    const std::string_view line = items_->LineView(i);
     text.append(line.data(), static_cast<qsizetype>(line.size()));
     text.append('\n');
   }
@@ -347,7 +378,7 @@ QByteArray TListBox::AllText() const {
 
 void TListBox::CopyCurrentLine() {
   const QModelIndex current = currentIndex();
-  if (current.isValid()) QGuiApplication::clipboard()->setText(LineText(items_->Line(current.row())));
+  if (current.isValid()) QGuiApplication::clipboard()->setText(LineText(items_->LineView(current.row())));
 }
 
 void TListBox::CopyAll() { QGuiApplication::clipboard()->setText(QString::fromLatin1(AllText())); }

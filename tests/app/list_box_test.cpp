@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "application.hpp"
@@ -95,6 +96,31 @@ class ListBoxTest : public QObject {
     } catch (const gon::EStringListError& e) {
       QCOMPARE(QString::fromStdString(e.Message()), message);
     }
+  }
+
+  // Lines shown where a text holds them: read, shown, refused outside, kept when one is
+  // appended, and gone on Clear.
+  void LinesOfATextReadInPlace() {
+    static constexpr char kText[] = "first\n\nthird line\n";
+    static constexpr std::uint32_t kStarts[] = {0, 6, 7, 18};
+    TListBox box;
+    box.Items().AssignText(kText, kStarts);
+    QCOMPARE(box.Items().Count(), 3);
+    QCOMPARE(box.model()->rowCount(), 3);
+    QCOMPARE(box.Items().Line(0), std::string("first"));
+    QCOMPARE(box.Items().Line(1), std::string());
+    QVERIFY(box.Items().LineView(2).data() == kText + 7);  // not a copy
+    QCOMPARE(box.model()->index(2, 0).data().toString(), QStringLiteral("third line"));
+    QCOMPARE(box.AllText(), QByteArray(kText));
+    QVERIFY_THROWS_EXCEPTION(gon::EStringListError, box.Items().Line(3));
+    QCOMPARE(box.Items().Append("fourth"), 3);
+    QCOMPARE(box.Items().Line(0), std::string("first"));
+    QCOMPARE(box.Items().Line(2), std::string("third line"));
+    QCOMPARE(box.Items().Line(3), std::string("fourth"));
+    box.Items().AssignText(kText, kStarts);
+    box.Items().Clear();
+    QCOMPARE(box.Items().Count(), 0);
+    QCOMPARE(box.model()->rowCount(), 0);
   }
 
   void FullListRefusesAndStaysUnchanged() {
