@@ -16,7 +16,10 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSize>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -164,8 +167,72 @@ QString WrapText(const QString& text, int columns) {
   return wrapped + text.mid(start);
 }
 
+void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = item.widget;
+  const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  constexpr QStyleOptionViewItem::ViewItemFeatures kOwnPainting =
+      QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+  if (style->name() != QLatin1String("fusion") || (item.features & kOwnPainting) != 0 ||
+      item.textElideMode != Qt::ElideNone || (item.state & QStyle::State_Editing) != 0) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  // The style's rectangles of an item without check box and icon do not depend on its text:
+  // asked with one blank, they cost no layout of the line.
+  const QString text = item.text;
+  item.text = QStringLiteral(" ");
+  const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  const QRect focusArea = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, widget);
+  item.text = text;
+
+  painter->save();
+  painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & item.rect) : QRegion(item.rect));
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+  const bool enabled = (item.state & QStyle::State_Enabled) != 0;
+  if (!text.isEmpty()) {
+    QPalette::ColorGroup group = enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && (item.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
+    const bool selected = (item.state & QStyle::State_Selected) != 0;
+    painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    // One line, left-aligned, between the style's text margins, centred in the row's height.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = textArea.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(item.direction);
+    textOption.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+    QTextLayout layout(text, item.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(area.width());
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
+                                             layout.boundingRect().size().toSize(), area);
+    layout.draw(painter, QPointF(area.x(), placed.top()));
+  }
+  if ((item.state & QStyle::State_HasFocus) != 0) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(item);
+    focus.rect = focusArea;
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = item.palette.color(enabled ? QPalette::Normal : QPalette::Disabled,
+                                               (item.state & QStyle::State_Selected) != 0 ? QPalette::Highlight
+                                                                                          : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
+}
+
 TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new TListItems(this)) {
   setModel(items_);
+  setItemDelegate(new TLineDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QListView>
+#include <QStyledItemDelegate>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,17 @@ class TListItems : public QAbstractListModel {
   QHash<int, QString> notes_;
   std::size_t capacity_;
   int rowHeight_ = 14;
+};
+
+// Paints a line as Qt's Fusion style paints a view item (background, text, focus frame), pixel
+// for pixel, but lays the text out once instead of three times (for its rectangle, for eliding
+// and for drawing): the script list's first paint is most of the window's. Under any other
+// style, or for an item with a check box, an icon, wrapping or eliding, the style paints it.
+class TLineDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The list box control. Lines wider than the box are cut at its right edge: there is no

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "application.hpp"
 #include "calculation_script.hpp"
 #include "failures.hpp"
+#include "form1.hpp"
 #include "list_box.hpp"
 
 using gon::TListBox;
@@ -121,6 +123,50 @@ class ListBoxTest : public QObject {
     box.Items().Clear();
     QCOMPARE(box.Items().Count(), 0);
     QCOMPARE(box.model()->rowCount(), 0);
+  }
+
+  // The lines' own painting shows what the style's painting of the same items shows, pixel
+  // for pixel: plain, current, selected, with and without the focus, disabled, short and long.
+  void LinesPaintAsTheStylePaintsThem_data() {
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("start, focused") << 0 << 0 << false << true << true;
+    QTest::newRow("empty line current") << 0 << 2 << true << true << true;
+    QTest::newRow("long lines, selected") << 3000 << 3004 << true << true << true;
+    QTest::newRow("selected, focus elsewhere") << 6060 << 6070 << true << false << true;
+    QTest::newRow("disabled") << 1500 << 1503 << true << false << false;
+  }
+  void LinesPaintAsTheStylePaintsThem() {
+    QFETCH(int, top);
+    QFETCH(int, current);
+    QFETCH(bool, selected);
+    QFETCH(bool, focused);
+    QFETCH(bool, enabled);
+    QWidget window;
+    window.setFont(gon::WindowFont(96));
+    TListBox box(&window);
+    box.setGeometry(10, 10, 400, 300);
+    QLineEdit elsewhere(&window);
+    elsewhere.setGeometry(10, 320, 100, 20);
+    box.Items().Assign(gon::BuildCalculationScript());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box.setCurrentIndex(box.model()->index(current, 0));
+    if (!selected) box.selectionModel()->clearSelection();
+    box.verticalScrollBar()->setValue(top);
+    (focused ? static_cast<QWidget&>(box) : static_cast<QWidget&>(elsewhere)).setFocus();
+    box.setEnabled(enabled);
+    QCOMPARE(box.hasFocus(), focused);
+    const QImage own = box.viewport()->grab().toImage();
+    QStyledItemDelegate styles;
+    box.setItemDelegate(&styles);
+    const QImage style = box.viewport()->grab().toImage();
+    QCOMPARE(own.size(), style.size());
+    QVERIFY(own == style);
   }
 
   void FullListRefusesAndStaysUnchanged() {
