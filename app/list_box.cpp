@@ -125,6 +125,11 @@ void TListItems::SetRowHeight(int height) {
   if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
 }
 
+QModelIndex TListItems::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || column != 0 || row < 0 || row >= Count()) return {};
+  return createIndex(row, 0);
+}
+
 int TListItems::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TListItems::data(const QModelIndex& index, int role) const {

@@ -54,6 +54,9 @@ class TListItems : public QAbstractListModel {
   void SetNote(int position, const QString& note);
   QString Note(int position) const { return notes_.value(position); }
 
+  // The view asks for every row's index when it lays the rows out (6093 of them before the
+  // window first shows): answered without the general model's virtual checks.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -115,6 +115,10 @@ class ListBoxTest : public QObject {
     QCOMPARE(box.model()->index(2, 0).data().toString(), QStringLiteral("third line"));
     QCOMPARE(box.AllText(), QByteArray(kText));
     QVERIFY_THROWS_EXCEPTION(gon::EStringListError, box.Items().Line(3));
+    QVERIFY(!box.model()->index(3, 0).isValid());
+    QVERIFY(!box.model()->index(-1, 0).isValid());
+    QVERIFY(!box.model()->index(0, 1).isValid());
+    QVERIFY(!box.model()->index(0, 0, box.model()->index(0, 0)).isValid());
     QCOMPARE(box.Items().Append("fourth"), 3);
     QCOMPARE(box.Items().Line(0), std::string("first"));
     QCOMPARE(box.Items().Line(2), std::string("third line"));
