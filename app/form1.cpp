@@ -184,6 +184,15 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 }  // namespace
 
 TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullptr) {
+  Create(logicalDpi, [&script](TListItems& lines) { lines.Assign(std::move(script)); });
+}
+
+TForm1::TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi)
+    : QWidget(nullptr) {
+  Create(logicalDpi, [&](TListItems& lines) { lines.AssignText(scriptText, scriptStarts); });
+}
+
+void TForm1::Create(int logicalDpi, const std::function<void(TListItems&)>& fillScript) {
   static std::once_flag accessibleFactory;
   std::call_once(accessibleFactory, [] { QAccessible::installFactory(MainWindowAccessible); });
   Form1 = this;
@@ -227,7 +236,7 @@ TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullpt
 
     // The script goes in as one batch: a single model reset, no per-line repaint.
     ListBox1->setUpdatesEnabled(false);
-    ListBox1->Items().Assign(std::move(script));
+    fillScript(ListBox1->Items());
     ListBox1->setUpdatesEnabled(true);
 
     setTabOrder(ListBox1, ListBox2);
@@ -376,9 +385,8 @@ TForm1* CreateForm1() {
   // Menus, tooltips, dialogs and message boxes speak in the window's font.
   QApplication::setFont(WindowFont(dpi));
   // The script as the build wrote it: the same lines as BuildCalculationScript(), without the
-  // milliseconds of building them at every start.
-  const std::vector<std::string_view> lines = ProgramScriptLines();
-  return new TForm1(std::vector<std::string>(lines.begin(), lines.end()), dpi);
+  // milliseconds of building them at every start, shown where the program holds them.
+  return new TForm1(ProgramScriptText(), ProgramScriptLineStarts(), dpi);
 }
 
 }  // namespace gon

@@ -9,8 +9,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application.hpp"
@@ -102,7 +106,10 @@ class TForm1 : public QWidget, public FittingWindow {
  public:
   // Creates the window (hidden) with `script` in ListBox1. Sets Form1 first; clears it again
   // when creation fails.
-  explicit TForm1(std::vector<std::string> script, int logicalDpi);
+  TForm1(std::vector<std::string> script, int logicalDpi);
+  // The same with the lines of `scriptText` read where they are (TListItems::AssignText:
+  // `scriptStarts` says where each begins), as the program shows its own script.
+  TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi);
   ~TForm1() override;
 
   TListBox* ListBox1 = nullptr;
@@ -129,6 +136,8 @@ class TForm1 : public QWidget, public FittingWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The constructors' work; `fillScript` puts the script into ListBox1's lines.
+  void Create(int logicalDpi, const std::function<void(TListItems&)>& fillScript);
   void ApplyLayout(LayoutScale scale);
   // Tells assistive technology that the result list was filled again.
   void AnnounceResults();

@@ -16,7 +16,10 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSize>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -31,7 +34,7 @@
 
 namespace gon {
 
-QString LineText(const std::string& line) {
+QString LineText(std::string_view line) {
   return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
@@ -39,20 +42,34 @@ TListItems::TListItems(QObject* parent)
     // Positions are ints, so no list can hold more than INT_MAX lines.
     : QAbstractListModel(parent), capacity_(static_cast<std::size_t>(INT_MAX)) {}
 
-const std::string& TListItems::Line(int position) const {
+std::string_view TListItems::LineView(int position) const {
   if (position < 0 || position >= Count()) {
     ThrowListIndexOutOfBounds(position);
   }
-  return lines_[static_cast<std::size_t>(position)];
+  const auto at = static_cast<std::size_t>(position);
+  if (borrowed_) return text_.substr(starts_[at], starts_[at + 1] - starts_[at] - 1);
+  return lines_[at];
+}
+
+void TListItems::Own() {
+  if (!borrowed_) return;
+  std::vector<std::string> lines;
+  lines.reserve(starts_.size() - 1);
+  for (int i = 0; i < Count(); ++i) lines.emplace_back(LineView(i));
+  lines_ = std::move(lines);
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
 }
 
 int TListItems::Append(const std::string& line) {
   const std::size_t limit = capacity_ < static_cast<std::size_t>(INT_MAX) ? capacity_ : static_cast<std::size_t>(INT_MAX);
-  if (lines_.size() >= limit) throw EOutOfResources("Unable to insert a line");
+  if (static_cast<std::size_t>(Count()) >= limit) throw EOutOfResources("Unable to insert a line");
   const int position = Count();
   std::string copy;
   try {
     // Allocate before announcing the row, so a refusal leaves the list as it was.
+    Own();
     if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.empty() ? 64 : lines_.size() * 2);
     copy = line;
   } catch (const std::bad_alloc&) {
@@ -65,9 +82,12 @@ int TListItems::Append(const std::string& line) {
 }
 
 void TListItems::Clear() {
-  if (lines_.empty()) return;
+  if (Count() == 0) return;
   beginResetModel();
   lines_.clear();
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
   notes_.clear();
   endResetModel();
 }
@@ -75,6 +95,20 @@ void TListItems::Clear() {
 void TListItems::Assign(std::vector<std::string> lines) {
   beginResetModel();
   lines_ = std::move(lines);
+  borrowed_ = false;
+  text_ = {};
+  starts_ = {};
+  notes_.clear();
+  endResetModel();
+}
+
+void TListItems::AssignText(std::string_view text, std::span<const std::uint32_t> starts) {
+  beginResetModel();
+  lines_.clear();
+  lines_.shrink_to_fit();
+  borrowed_ = !starts.empty();
+  text_ = text;
+  starts_ = starts;
   notes_.clear();
   endResetModel();
 }
@@ -88,7 +122,12 @@ void TListItems::SetNote(int position, const QString& note) {
 void TListItems::SetRowHeight(int height) {
   if (height == rowHeight_) return;
   rowHeight_ = height;
-  if (!lines_.empty()) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
+  if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
+}
+
+QModelIndex TListItems::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || column != 0 || row < 0 || row >= Count()) return {};
+  return createIndex(row, 0);
 }
 
 int TListItems::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
@@ -97,7 +136,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return LineText(lines_[static_cast<std::size_t>(index.row())]);
+      return LineText(LineView(index.row()));
     case Qt::SizeHintRole:
       // Width 1: the view stretches each row to its own width, so a longer line is cut.
       return QSize(1, rowHeight_);
@@ -133,8 +172,72 @@ QString WrapText(const QString& text, int columns) {
   return wrapped + text.mid(start);
 }
 
+void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = item.widget;
+  const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  constexpr QStyleOptionViewItem::ViewItemFeatures kOwnPainting =
+      QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+  if (style->name() != QLatin1String("fusion") || (item.features & kOwnPainting) != 0 ||
+      item.textElideMode != Qt::ElideNone || (item.state & QStyle::State_Editing) != 0) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  // The style's rectangles of an item without check box and icon do not depend on its text:
+  // asked with one blank, they cost no layout of the line.
+  const QString text = item.text;
+  item.text = QStringLiteral(" ");
+  const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  const QRect focusArea = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, widget);
+  item.text = text;
+
+  painter->save();
+  painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & item.rect) : QRegion(item.rect));
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+  const bool enabled = (item.state & QStyle::State_Enabled) != 0;
+  if (!text.isEmpty()) {
+    QPalette::ColorGroup group = enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && (item.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
+    const bool selected = (item.state & QStyle::State_Selected) != 0;
+    painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    // One line, left-aligned, between the style's text margins, centred in the row's height.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = textArea.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(item.direction);
+    textOption.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+    QTextLayout layout(text, item.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(area.width());
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
+                                             layout.boundingRect().size().toSize(), area);
+    layout.draw(painter, QPointF(area.x(), placed.top()));
+  }
+  if ((item.state & QStyle::State_HasFocus) != 0) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(item);
+    focus.rect = focusArea;
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = item.palette.color(enabled ? QPalette::Normal : QPalette::Disabled,
+                                               (item.state & QStyle::State_Selected) != 0 ? QPalette::Highlight
+                                                                                          : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
+  painter->restore();
+}
+
 TListBox::TListBox(QWidget* parent) : QListView(parent), items_(new TListItems(this)) {
   setModel(items_);
+  setItemDelegate(new TLineDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);
@@ -208,7 +311,7 @@ void TListBox::updateGeometries() {
 
 QString TListBox::CutLineToolTip(int row) const {
   if (row < 0 || row >= items_->Count()) return {};
-  const QString text = LineText(items_->Line(row));
+  const QString text = LineText(items_->LineView(row));
   // The row's text is drawn inside the viewport less the item's text margins on both sides.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   if (fontMetrics().horizontalAdvance(text) <= viewport()->width() - 2 * margin) return {};
@@ -334,11 +437,11 @@ void TListBox::UpdateActions() {
 
 QByteArray TListBox::AllText() const {
   qsizetype size = 0;
-  for (int i = 0; i < items_->Count(); ++i) size += static_cast<qsizetype>(items_->Line(i).size()) + 1;
+  for (int i = 0; i < items_->Count(); ++i) size += static_cast<qsizetype>(items_->LineView(i).size()) + 1;
   QByteArray text;
   text.reserve(size);
   for (int i = 0; i < items_->Count(); ++i) {
-    const std::string& line = items_->Line(i);
+    const std::string_view line = items_->LineView(i);
     text.append(line.data(), static_cast<qsizetype>(line.size()));
     text.append('\n');
   }
@@ -347,7 +450,7 @@ QByteArray TListBox::AllText() const {
 
 void TListBox::CopyCurrentLine() {
   const QModelIndex current = currentIndex();
-  if (current.isValid()) QGuiApplication::clipboard()->setText(LineText(items_->Line(current.row())));
+  if (current.isValid()) QGuiApplication::clipboard()->setText(LineText(items_->LineView(current.row())));
 }
 
 void TListBox::CopyAll() { QGuiApplication::clipboard()->setText(QString::fromLatin1(AllText())); }

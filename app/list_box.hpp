@@ -6,10 +6,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QListView>
+#include <QStyledItemDelegate>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluator.hpp"
@@ -23,15 +27,21 @@ class TListItems : public QAbstractListModel {
  public:
   explicit TListItems(QObject* parent = nullptr);
 
-  int Count() const { return static_cast<int>(lines_.size()); }
+  int Count() const { return static_cast<int>(borrowed_ ? starts_.size() - 1 : lines_.size()); }
   // The full line at `position`; outside 0..Count()-1 throws EStringListError.
-  const std::string& Line(int position) const;
+  std::string Line(int position) const { return std::string(LineView(position)); }
+  // The same without a copy, valid until the lines change.
+  std::string_view LineView(int position) const;
   // Appends at the end and returns the new line's position; a list that is full (see
   // SetCapacity) or out of memory throws EOutOfResources("Unable to insert a line").
   int Append(const std::string& line);
   void Clear();
   // Replaces every line at once, with one model reset instead of one insert per line.
   void Assign(std::vector<std::string> lines);
+  // The same for the lines of `text` where they are, without a copy: line i runs from
+  // starts[i] to the character before starts[i + 1], its terminator; starts ends with the
+  // text's end. Both must outlive the list's use of them (the program's script is a constant).
+  void AssignText(std::string_view text, std::span<const std::uint32_t> starts);
 
   // Most lines the list accepts; a refusal beyond it is how the control says "no more".
   void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
@@ -44,15 +54,36 @@ class TListItems : public QAbstractListModel {
   void SetNote(int position, const QString& note);
   QString Note(int position) const { return notes_.value(position); }
 
+  // The view asks for every row's index when it lays the rows out (6093 of them before the
+  // window first shows): answered without the general model's virtual checks.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  // Copies borrowed lines into lines_, before they change.
+  void Own();
+
   std::vector<std::string> lines_;
+  // Lines held where they are (AssignText) instead of in lines_.
+  bool borrowed_ = false;
+  std::string_view text_;
+  std::span<const std::uint32_t> starts_;
   QHash<int, QString> notes_;
   std::size_t capacity_;
   int rowHeight_ = 14;
+};
+
+// Paints a line as Qt's Fusion style paints a view item (background, text, focus frame), pixel
+// for pixel, but lays the text out once instead of three times (for its rectangle, for eliding
+// and for drawing): the script list's first paint is most of the window's. Under any other
+// style, or for an item with a check box, an icon, wrapping or eliding, the style paints it.
+class TLineDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The list box control. Lines wider than the box are cut at its right edge: there is no
@@ -172,6 +203,6 @@ class ListBoxSink : public LineSink {
 };
 
 // 8-bit line text as shown: the lines are Latin-1 (ASCII apart from a locale's decimal mark).
-QString LineText(const std::string& line);
+QString LineText(std::string_view line);
 
 }  // namespace gon

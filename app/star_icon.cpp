@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 
-#include "application.hpp"
 
 namespace gon {
 namespace {
@@ -116,10 +115,11 @@ std::vector<IconFace> StarFaces() {
 
 namespace {
 
-QPixmap PaintStar(const std::vector<IconFace>& faces, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
+QImage PaintStar(const std::vector<IconFace>& faces, int size) {
+  // What a raster QPixmap filled transparent holds: the same pixels as painting into one.
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / 64.0, size / 64.0);
   for (const IconFace& face : faces) {
@@ -127,22 +127,23 @@ QPixmap PaintStar(const std::vector<IconFace>& faces, int size) {
     painter.setBrush(face.Fill);
     painter.drawPolygon(face.Outline);
   }
-  return pixmap;
+  painter.end();
+  return image;
 }
 
 }  // namespace
 
-QPixmap StarPixmap(int size) { return PaintStar(StarFaces(), size); }
+QImage StarImage(int size) { return PaintStar(StarFaces(), size); }
+
+QPixmap StarPixmap(int size) { return QPixmap::fromImage(StarImage(size)); }
 
 QIcon StarIcon() {
-  // The faces are worked out once for all six sizes.
+  // The faces are worked out once for all sizes.
   const std::vector<IconFace> faces = StarFaces();
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(PaintStar(faces, size));
+  for (int size : kStarIconSizes) icon.addPixmap(QPixmap::fromImage(PaintStar(faces, size)));
   return icon;
 }
-
-QIcon ApplicationIcon() { return StarIcon(); }
 
 QString StarSvg() {
   QString text;

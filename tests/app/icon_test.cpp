@@ -34,6 +34,17 @@ class IconTest : public QObject {
              QStringLiteral("gon65537-icon-svg: cannot write the icon: No space left on device\n"));
   }
 
+  // The icon the program shows, painted by the build, is the star painted now, in every size.
+  void ApplicationIconIsThePaintedStar() {
+    const QIcon icon = gon::ApplicationIcon();
+    QCOMPARE(icon.availableSizes().size(), qsizetype(std::size(gon::kStarIconSizes)));
+    for (const int size : gon::kStarIconSizes) {
+      const QImage shown = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QCOMPARE(shown.size(), QSize(size, size));
+      QVERIFY2(shown == gon::StarImage(size), qPrintable(QStringLiteral("size %1").arg(size)));
+    }
+  }
+
   void OrangeStarOnTransparentGround() {
     const QImage image = gon::StarPixmap(64).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.size(), QSize(64, 64));

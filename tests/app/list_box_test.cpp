@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -18,11 +19,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "application.hpp"
 #include "calculation_script.hpp"
 #include "failures.hpp"
+#include "form1.hpp"
 #include "list_box.hpp"
 
 using gon::TListBox;
@@ -95,6 +98,79 @@ class ListBoxTest : public QObject {
     } catch (const gon::EStringListError& e) {
       QCOMPARE(QString::fromStdString(e.Message()), message);
     }
+  }
+
+  // Lines shown where a text holds them: read, shown, refused outside, kept when one is
+  // appended, and gone on Clear.
+  void LinesOfATextReadInPlace() {
+    static constexpr char kText[] = "first\n\nthird line\n";
+    static constexpr std::uint32_t kStarts[] = {0, 6, 7, 18};
+    TListBox box;
+    box.Items().AssignText(kText, kStarts);
+    QCOMPARE(box.Items().Count(), 3);
+    QCOMPARE(box.model()->rowCount(), 3);
+    QCOMPARE(box.Items().Line(0), std::string("first"));
+    QCOMPARE(box.Items().Line(1), std::string());
+    QVERIFY(box.Items().LineView(2).data() == kText + 7);  // not a copy
+    QCOMPARE(box.model()->index(2, 0).data().toString(), QStringLiteral("third line"));
+    QCOMPARE(box.AllText(), QByteArray(kText));
+    QVERIFY_THROWS_EXCEPTION(gon::EStringListError, box.Items().Line(3));
+    QVERIFY(!box.model()->index(3, 0).isValid());
+    QVERIFY(!box.model()->index(-1, 0).isValid());
+    QVERIFY(!box.model()->index(0, 1).isValid());
+    QVERIFY(!box.model()->index(0, 0, box.model()->index(0, 0)).isValid());
+    QCOMPARE(box.Items().Append("fourth"), 3);
+    QCOMPARE(box.Items().Line(0), std::string("first"));
+    QCOMPARE(box.Items().Line(2), std::string("third line"));
+    QCOMPARE(box.Items().Line(3), std::string("fourth"));
+    box.Items().AssignText(kText, kStarts);
+    box.Items().Clear();
+    QCOMPARE(box.Items().Count(), 0);
+    QCOMPARE(box.model()->rowCount(), 0);
+  }
+
+  // The lines' own painting shows what the style's painting of the same items shows, pixel
+  // for pixel: plain, current, selected, with and without the focus, disabled, short and long.
+  void LinesPaintAsTheStylePaintsThem_data() {
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("start, focused") << 0 << 0 << false << true << true;
+    QTest::newRow("empty line current") << 0 << 2 << true << true << true;
+    QTest::newRow("long lines, selected") << 3000 << 3004 << true << true << true;
+    QTest::newRow("selected, focus elsewhere") << 6060 << 6070 << true << false << true;
+    QTest::newRow("disabled") << 1500 << 1503 << true << false << false;
+  }
+  void LinesPaintAsTheStylePaintsThem() {
+    QFETCH(int, top);
+    QFETCH(int, current);
+    QFETCH(bool, selected);
+    QFETCH(bool, focused);
+    QFETCH(bool, enabled);
+    QWidget window;
+    window.setFont(gon::WindowFont(96));
+    TListBox box(&window);
+    box.setGeometry(10, 10, 400, 300);
+    QLineEdit elsewhere(&window);
+    elsewhere.setGeometry(10, 320, 100, 20);
+    box.Items().Assign(gon::BuildCalculationScript());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box.setCurrentIndex(box.model()->index(current, 0));
+    if (!selected) box.selectionModel()->clearSelection();
+    box.verticalScrollBar()->setValue(top);
+    (focused ? static_cast<QWidget&>(box) : static_cast<QWidget&>(elsewhere)).setFocus();
+    box.setEnabled(enabled);
+    QCOMPARE(box.hasFocus(), focused);
+    const QImage own = box.viewport()->grab().toImage();
+    QStyledItemDelegate styles;
+    box.setItemDelegate(&styles);
+    const QImage style = box.viewport()->grab().toImage();
+    QCOMPARE(own.size(), style.size());
+    QVERIFY(own == style);
   }
 
   void FullListRefusesAndStaysUnchanged() {
