@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "mpfr_sum.hpp"
 #include "period_tree.hpp"
 
 namespace gon {
@@ -206,8 +207,7 @@ class DoublingSums {
   // One thread's numbers.
   class Worker {
    public:
-    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_), one_(owner.w_) {
-      mpfr_set_ui(one_.get(), 1, MPFR_RNDN);
+    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_) {
       for (int t = 0; t < o_.n_; ++t) cosines_.emplace_back(owner.w_);
       for (int l = o_.orbit_; l <= o_.deepest_; ++l) acc_.emplace_back(owner.w_);
     }
@@ -225,8 +225,7 @@ class DoublingSums {
       for (int t = 1; t < o_.n_; ++t) {
         mpfr_ptr c = cosines_[static_cast<std::size_t>(t)].get();
         mpfr_sqr(c, cosines_[static_cast<std::size_t>(t) - 1].get(), MPFR_RNDN);
-        mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
-        mpfr_sub(c, c, one_.get(), MPFR_RNDN);  // as mpfr_sub_ui rounds it, on MPFR's path for equal precisions
+        TwiceLessOne(c);
       }
       Sum(o_.orbit_, i, i);
       mpfr_swap(o_.sums_[static_cast<std::size_t>(i)].get(), acc_[0].get());
@@ -252,7 +251,7 @@ class DoublingSums {
     }
 
     const DoublingSums& o_;
-    MpfrNumber a_, b_, one_;
+    MpfrNumber a_, b_;
     std::vector<MpfrNumber> cosines_;  // cos(2 pi x0 2^t / p), t = 0 .. n - 1
     std::vector<MpfrNumber> acc_;
   };
