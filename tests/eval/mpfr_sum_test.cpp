@@ -163,7 +163,7 @@ TEST(FixedSum, RefusesWhatTheGridCannotHold) {
 // meets where 2x - 1 lies near -1; outside (0, 1], MPFR's own steps.
 TEST(TwiceLessOne, RoundsAsMpfr) {
   std::mt19937_64 random(7);
-  for (const mpfr_prec_t bits : {2, 5, 17, 53, 63, 64, 65, 127, 128, 129, 1000, 4223, 4224}) {
+  for (const mpfr_prec_t bits : {1, 2, 5, 17, 53, 63, 64, 65, 127, 128, 129, 1000, 4223, 4224}) {
     MpfrNumber x(bits), expected(bits);
     const auto check = [&](const char* what) {
       mpfr_mul_2ui(expected.get(), x.get(), 1, MPFR_RNDN);
