@@ -14,8 +14,9 @@
 namespace gon {
 
 // The short path of AddInline on the parts of the operands (sign and exponent word, significand):
-// a + b for a normal a. It sets `off` when b is not normal or the result leaves the short
-// path; the result is then meaningless (but defined), and Add must be asked. `inexact` says
+// a + b for a normal a. It sets `off` when b is not normal (looked at only with kCheckB: a
+// caller that knows b to be normal leaves it out) or the result leaves the short path; the
+// result is then meaningless (but defined), and Add must be asked. `inexact` says
 // whether the result was rounded. On parts, not on Extended: a loop that keeps its sums as
 // Extended values stores them to memory and reads them back whole, which stalls.
 struct ShortSum {
@@ -24,6 +25,7 @@ struct ShortSum {
   bool off;
   bool inexact;
 };
+template <bool kCheckB = true>
 [[gnu::always_inline]] inline ShortSum AddShort(std::uint32_t sa, std::uint64_t ma, std::uint32_t sb, std::uint64_t mb) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   const std::int32_t ea = static_cast<std::int32_t>(sa & 0x7FFFu), eb = static_cast<std::int32_t>(sb & 0x7FFFu);
@@ -59,7 +61,7 @@ struct ShortSum {
   // exactly when the kept part goes up.
   const std::uint64_t sig = sig0 + static_cast<std::uint64_t>(sig1 + (kTop - 1) + (sig0 & 1u) < sig1);
 
-  const bool bNormal = (static_cast<unsigned>(eb - 1) < 0x7FFEu) & (mb >> 63 != 0);
+  const bool bNormal = !kCheckB || ((static_cast<unsigned>(eb - 1) < 0x7FFEu) & (mb >> 63 != 0));
   const bool common = bNormal & (distance < 64) & (rHi != 0) & (sig != 0) & (static_cast<unsigned>(exp - 1) < 0x7FFEu);
   return {sig, (signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp), !common, sig1 != 0};
 }

@@ -89,12 +89,12 @@ class LaneMachine {
     if (w_.productBegin.size() == kMaxProducts) Flush();
     w_.productBegin.push_back(static_cast<std::uint32_t>(w_.terms.size()));
   }
-  void Term(std::int32_t c, std::int32_t k, bool minus) {
+  [[gnu::always_inline]] void Term(std::int32_t c, std::int32_t k, bool minus) {
     if (Pending(k)) FlushBeforeLastProduct();
     const Extended x = table_[static_cast<std::size_t>(k)];
     // Most coefficients of the script are 1 or 2 (93 % of the terms): exact for a normal x,
-    // c = 2^doubling. The product's faults are found again when its line is evaluated step by
-    // step (a faulted product is not normal, and so takes its line off the short path).
+    // c = 2^doubling. Any other product that is not normal (a faulted one among them) marks its
+    // line, which is then evaluated step by step: the lanes add normal terms only.
     const unsigned doubling = static_cast<unsigned>(c) - 1u;
     Extended product;
     if (doubling < 2u && x.IsNormalBelowTopBinade()) [[likely]] {
@@ -102,6 +102,8 @@ class LaneMachine {
     } else {
       unsigned flags = 0;
       product = MulInline(Extended::FromInt32(c), x, flags);
+      const bool normal = product.ExponentField() - 1u < 0x7FFEu && product.Significand() >> 63 != 0;
+      if (!normal) offProducts_ |= 1u << (w_.productBegin.size() - 1);
     }
     const std::uint32_t sign = minus ? 0x8000u : 0u;
     w_.terms.push_back({product.Significand(), product.SignExponent() ^ sign,
@@ -133,7 +135,9 @@ class LaneMachine {
   void FlushBeforeLastProduct() {
     const std::size_t last = w_.productBegin.size() - 1;
     const std::uint32_t begin = w_.productBegin[last];
+    const std::uint32_t lastOff = (offProducts_ >> last) & 1u;
     Evaluate(last);
+    offProducts_ = lastOff;
     w_.terms.erase(w_.terms.begin(), w_.terms.begin() + static_cast<std::ptrdiff_t>(begin));
     w_.productBegin.assign(1, 0);
   }
@@ -145,7 +149,8 @@ class LaneMachine {
 
   // Products `first` to `first + kN - 1` side by side as far as the shortest goes, the rest of
   // each on its own. A sum starts as its first term (+0 + t is t, exactly, for a normal t);
-  // a lane that leaves the short path is marked and its line evaluated again step by step.
+  // a lane that leaves the short path, or a line marked when read, is evaluated again step by
+  // step.
   template <unsigned kN>
   void Lanes(std::size_t first) {
     const Workspace::Term* begin[kN];
@@ -160,10 +165,10 @@ class LaneMachine {
       common = std::min(common, length[l]);
       significand[l] = length[l] != 0 ? begin[l][0].significand : 0;
       signExponent[l] = length[l] != 0 ? begin[l][0].signExponent : 0;
-      off[l] = length[l] != 0 && !((signExponent[l] & 0x7FFFu) - 1u < 0x7FFEu && significand[l] >> 63 != 0);
+      off[l] = ((offProducts_ >> (first + l)) & 1u) != 0;
     }
     auto add = [&](unsigned l, const Workspace::Term& t) {
-      const ShortSum s = AddShort(signExponent[l], significand[l], t.signExponent, t.significand);
+      const ShortSum s = AddShort<false>(signExponent[l], significand[l], t.signExponent, t.significand);
       significand[l] = s.significand;
       signExponent[l] = s.signExponent;
       off[l] |= s.off;
@@ -229,6 +234,7 @@ class LaneMachine {
     if (products == w_.productBegin.size()) {
       w_.terms.clear();
       w_.productBegin.clear();
+      offProducts_ = 0;
     }
     failed_ = false;
   }
@@ -244,6 +250,7 @@ class LaneMachine {
   Emit emit_;
   Extended sums_[kMaxProducts];
   bool off_[kMaxProducts] = {};  // evaluated again step by step
+  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch with a term that is not normal
   Extended carried_;  // +0: the sum of the last product line evaluated
   Extended sign_;     // +0 until a root line sets it
   bool failed_ = false;
