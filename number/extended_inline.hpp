@@ -71,7 +71,9 @@ template <bool kCheckB = true>
 [[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {
   const ShortSum s = AddShort(a.SignExponent(), a.Significand(),
                               b.SignExponent() ^ (static_cast<std::uint32_t>(negateB) << 15), b.Significand());
-  const bool aNormal = (a.ExponentField() - 1u < 0x7FFEu) & (a.Significand() >> 63 != 0);
+  const std::uint32_t ea = a.ExponentField();
+  const std::uint64_t ma = a.Significand();
+  const bool aNormal = (ea - 1u < 0x7FFEu) & (ma >> 63 != 0);
   if (!aNormal | s.off) [[unlikely]] {
     return negateB ? Sub(a, b, flags) : Add(a, b, flags);
   }
