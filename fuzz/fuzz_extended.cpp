@@ -1,5 +1,6 @@
 // The inline Add, Sub and Mul of the evaluators' loops (extended_inline.hpp) against the
-// general ones, bits and flags, on any pair of 80-bit values. Input: a (10 bytes: the sign
+// general ones, bits and flags, on any pair of 80-bit values; the short path of the addition
+// that the evaluator's lanes take on normal operands, wherever it says it holds. Input: a (10 bytes: the sign
 // and exponent word, then the significand, both big-endian), then b the same way, then one
 // byte: its low bit moves b's exponent to a's plus the signed byte after it (so that the
 // fuzzer meets the close exponents where the short path works), its next bit presets a flag.
@@ -56,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gon::Extended general = negate ? gon::Sub(a, b, generalFlags) : gon::Add(a, b, generalFlags);
     const gon::Extended fast = gon::AddInline(a, b, negate, fastFlags);
     Compare(negate ? "-" : "+", a, b, general, generalFlags, fast, fastFlags);
+  }
+  const auto normal = [](gon::Extended x) { return x.ExponentField() - 1u < 0x7FFEu && x.Significand() >> 63 != 0; };
+  if (normal(a) && normal(b)) {
+    const gon::ShortSum s = gon::AddShort<false>(a.SignExponent(), a.Significand(), b.SignExponent(), b.Significand());
+    unsigned generalFlags = 0;
+    const gon::Extended general = gon::Add(a, b, generalFlags);
+    const gon::Extended fast = gon::Extended::FromBits(static_cast<std::uint16_t>(s.signExponent), s.significand);
+    if (!s.off) Compare("+ (short)", a, b, general, generalFlags & gon::kFlagInexact, fast, s.inexact ? gon::kFlagInexact : 0u);
   }
   unsigned generalFlags = preset, fastFlags = preset;
   const gon::Extended general = gon::Mul(a, b, generalFlags);

@@ -13,13 +13,21 @@
 
 namespace gon {
 
-// a + b, or a - b when `negateB`: the same as Add or Sub, bit for bit and flag for flag. The
-// operation is data, not a branch: on mixed signs it would be a coin toss.
-[[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {
+// The short path of AddInline on the parts of the operands (sign and exponent word, significand):
+// a + b for a normal a. It sets `off` when b is not normal (looked at only with kCheckB: a
+// caller that knows b to be normal leaves it out) or the result leaves the short path; the
+// result is then meaningless (but defined), and Add must be asked. `inexact` says
+// whether the result was rounded. On parts, not on Extended: a loop that keeps its sums as
+// Extended values stores them to memory and reads them back whole, which stalls.
+struct ShortSum {
+  std::uint64_t significand;
+  std::uint32_t signExponent;
+  bool off;
+  bool inexact;
+};
+template <bool kCheckB = true>
+[[gnu::always_inline]] inline ShortSum AddShort(std::uint32_t sa, std::uint64_t ma, std::uint32_t sb, std::uint64_t mb) {
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  const std::uint64_t ma = a.Significand(), mb = b.Significand();
-  const std::uint32_t sa = a.SignExponent();
-  const std::uint32_t sb = b.SignExponent() ^ (static_cast<std::uint32_t>(negateB) << 15);
   const std::int32_t ea = static_cast<std::int32_t>(sa & 0x7FFFu), eb = static_cast<std::int32_t>(sb & 0x7FFFu);
 
   // The larger magnitude first: exponent and significand compared as one number. Selections
@@ -53,14 +61,24 @@ namespace gon {
   // exactly when the kept part goes up.
   const std::uint64_t sig = sig0 + static_cast<std::uint64_t>(sig1 + (kTop - 1) + (sig0 & 1u) < sig1);
 
-  const bool normal = (static_cast<unsigned>(ea - 1) < 0x7FFEu) & (static_cast<unsigned>(eb - 1) < 0x7FFEu) &
-                      ((ma & mb) >> 63 != 0);
-  const bool common = normal & (distance < 64) & (rHi != 0) & (sig != 0) & (static_cast<unsigned>(exp - 1) < 0x7FFEu);
-  if (!common) [[unlikely]] {
+  const bool bNormal = !kCheckB || ((static_cast<unsigned>(eb - 1) < 0x7FFEu) & (mb >> 63 != 0));
+  const bool common = bNormal & (distance < 64) & (rHi != 0) & (sig != 0) & (static_cast<unsigned>(exp - 1) < 0x7FFEu);
+  return {sig, (signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp), !common, sig1 != 0};
+}
+
+// a + b, or a - b when `negateB`: the same as Add or Sub, bit for bit and flag for flag. The
+// operation is data, not a branch: on mixed signs it would be a coin toss.
+[[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {
+  const ShortSum s = AddShort(a.SignExponent(), a.Significand(),
+                              b.SignExponent() ^ (static_cast<std::uint32_t>(negateB) << 15), b.Significand());
+  const std::uint32_t ea = a.ExponentField();
+  const std::uint64_t ma = a.Significand();
+  const bool aNormal = (ea - 1u < 0x7FFEu) & (ma >> 63 != 0);
+  if (!aNormal | s.off) [[unlikely]] {
     return negateB ? Sub(a, b, flags) : Add(a, b, flags);
   }
-  flags |= sig1 != 0 ? kFlagInexact : 0u;
-  return Extended::FromBits(static_cast<std::uint16_t>((signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp)), sig);
+  flags |= s.inexact ? kFlagInexact : 0u;
+  return Extended::FromBits(static_cast<std::uint16_t>(s.signExponent), s.significand);
 }
 
 // a x b: the same as Mul, bit for bit and flag for flag.

@@ -29,7 +29,11 @@ struct Workspace {
   // All nodes +0 but node 0 = -1, an empty batch.
   void Reset();
 
+  // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted:
+  // the table entry is final when its term is read (a node written in the batch flushes it).
   struct Term {
+    std::uint64_t significand;  // of the signed product
+    std::uint32_t signExponent;
     std::uint32_t node;  // bit 31: subtracted
     std::int32_t coefficient;
   };
@@ -51,7 +55,7 @@ struct Workspace {
 inline Workspace::Workspace(std::int32_t lastNode)
     : table(static_cast<std::size_t>(lastNode) + 1), pendingWrites((static_cast<std::size_t>(lastNode) + 64) / 64) {
   table[0] = evaluator_steps::kMinusOne;
-  terms.reserve(1024);
+  terms.reserve(4096);
 }
 
 inline void Workspace::Reset() {
@@ -85,9 +89,25 @@ class LaneMachine {
     if (w_.productBegin.size() == kMaxProducts) Flush();
     w_.productBegin.push_back(static_cast<std::uint32_t>(w_.terms.size()));
   }
-  void Term(std::int32_t c, std::int32_t k, bool minus) {
+  [[gnu::always_inline]] void Term(std::int32_t c, std::int32_t k, bool minus) {
     if (Pending(k)) FlushBeforeLastProduct();
-    w_.terms.push_back({static_cast<std::uint32_t>(k) | (minus ? 0x80000000u : 0u), c});
+    const Extended x = table_[static_cast<std::size_t>(k)];
+    // Most coefficients of the script are 1 or 2 (93 % of the terms): exact for a normal x,
+    // c = 2^doubling. Any other product that is not normal (a faulted one among them) marks its
+    // line, which is then evaluated step by step: the lanes add normal terms only.
+    const unsigned doubling = static_cast<unsigned>(c) - 1u;
+    Extended product;
+    if (doubling < 2u && x.IsNormalBelowTopBinade()) [[likely]] {
+      product = x.TimesTwoToExact(doubling);
+    } else {
+      unsigned flags = 0;
+      product = MulInline(Extended::FromInt32(c), x, flags);
+      const bool normal = product.ExponentField() - 1u < 0x7FFEu && product.Significand() >> 63 != 0;
+      if (!normal) offProducts_ |= 1u << (w_.productBegin.size() - 1);
+    }
+    const std::uint32_t sign = minus ? 0x8000u : 0u;
+    w_.terms.push_back({product.Significand(), product.SignExponent() ^ sign,
+                        static_cast<std::uint32_t>(k) | (sign << 16), c});
   }
   void AddTerm(std::int32_t c, std::int32_t k) { Term(c, k, false); }
   void SubtractTerm(std::int32_t c, std::int32_t k) { Term(c, k, true); }
@@ -115,7 +135,9 @@ class LaneMachine {
   void FlushBeforeLastProduct() {
     const std::size_t last = w_.productBegin.size() - 1;
     const std::uint32_t begin = w_.productBegin[last];
+    const std::uint32_t lastOff = (offProducts_ >> last) & 1u;
     Evaluate(last);
+    offProducts_ = lastOff;
     w_.terms.erase(w_.terms.begin(), w_.terms.begin() + static_cast<std::ptrdiff_t>(begin));
     w_.productBegin.assign(1, 0);
   }
@@ -125,54 +147,54 @@ class LaneMachine {
                                                 : static_cast<std::uint32_t>(w_.terms.size());
   }
 
-  // One term into one lane's sum: c x a[k] as Product rounds it, then added or subtracted.
-  // Flags are only collected: a lane that saw a fault is evaluated again step by step.
-  [[gnu::always_inline]] Extended Accumulate(Extended sum, Workspace::Term t, unsigned& flags) const {
-    const Extended x = table_[t.node & 0x7FFFFFFFu];
-    const unsigned doubling = static_cast<unsigned>(t.coefficient) - 1u;
-    const Extended term = doubling < 2u && x.IsNormalBelowTopBinade()
-                              ? x.TimesTwoToExact(doubling)
-                              : MulInline(Extended::FromInt32(t.coefficient), x, flags);
-    return AddInline(sum, term, (t.node >> 31) != 0, flags);
-  }
-
   // Products `first` to `first + kN - 1` side by side as far as the shortest goes, the rest of
-  // each on its own.
+  // each on its own. A sum starts as its first term (+0 + t is t, exactly, for a normal t);
+  // a lane that leaves the short path, or a line marked when read, is evaluated again step by
+  // step.
   template <unsigned kN>
   void Lanes(std::size_t first) {
     const Workspace::Term* begin[kN];
     std::uint32_t length[kN];
-    Extended sum[kN];
-    unsigned flags[kN];
+    std::uint64_t significand[kN];
+    std::uint32_t signExponent[kN];
+    bool off[kN];
     std::uint32_t common = UINT32_MAX;
     for (unsigned l = 0; l < kN; ++l) {
       begin[l] = w_.terms.data() + w_.productBegin[first + l];
       length[l] = End(first + l) - w_.productBegin[first + l];
       common = std::min(common, length[l]);
-      sum[l] = Extended();
-      flags[l] = 0;
+      significand[l] = length[l] != 0 ? begin[l][0].significand : 0;
+      signExponent[l] = length[l] != 0 ? begin[l][0].signExponent : 0;
+      off[l] = ((offProducts_ >> (first + l)) & 1u) != 0;
     }
-    for (std::uint32_t i = 0; i < common; ++i) {
+    auto add = [&](unsigned l, const Workspace::Term& t) {
+      const ShortSum s = AddShort<false>(signExponent[l], significand[l], t.signExponent, t.significand);
+      significand[l] = s.significand;
+      signExponent[l] = s.signExponent;
+      off[l] |= s.off;
+    };
+    for (std::uint32_t i = 1; i < common; ++i) {
       // Unrolled, so that the lanes' sums stay in registers.
 #pragma GCC unroll 4
-      for (unsigned l = 0; l < kN; ++l) sum[l] = Accumulate(sum[l], begin[l][i], flags[l]);
+      for (unsigned l = 0; l < kN; ++l) add(l, begin[l][i]);
     }
     for (unsigned l = 0; l < kN; ++l) {
-      for (std::uint32_t i = common; i < length[l]; ++i) sum[l] = Accumulate(sum[l], begin[l][i], flags[l]);
-      sums_[first + l] = sum[l];
-      faulted_[first + l] = (flags[l] & evaluator_steps::kFaults) != 0;
+      for (std::uint32_t i = std::max(common, 1u); i < length[l]; ++i) add(l, begin[l][i]);
+      sums_[first + l] = Extended::FromBits(static_cast<std::uint16_t>(signExponent[l]), significand[l]);
+      off_[first + l] = off[l];
     }
   }
 
-  // The product line evaluated again the way evaluator_steps does it, so that its fault is
-  // thrown at the step that raised it.
-  void ThrowFault(std::size_t product) const {
+  // The product line evaluated the way evaluator_steps does it, so that a fault is thrown at
+  // the step that raised it.
+  Extended StepByStep(std::size_t product) const {
     Extended sum;
     for (std::uint32_t i = w_.productBegin[product]; i < End(product); ++i) {
       const Workspace::Term t = w_.terms[i];
       const Extended term = evaluator_steps::Product(t.coefficient, w_.table[t.node & 0x7FFFFFFFu]);
       sum = (t.node >> 31) != 0 ? evaluator_steps::Difference(sum, term) : evaluator_steps::Sum(sum, term);
     }
+    return sum;
   }
 
   // Evaluates the first `products` product lines and every root line of the batch, then
@@ -189,10 +211,10 @@ class LaneMachine {
     }
     if (p < products) Lanes<1>(p);
 
-    std::size_t checked = 0;  // product lines whose faults are looked at
+    std::size_t checked = 0;  // product lines off the short path evaluated again
     auto check = [&](std::size_t upTo) {
       for (; checked < upTo; ++checked) {
-        if (faulted_[checked]) ThrowFault(checked);
+        if (off_[checked]) sums_[checked] = StepByStep(checked);
       }
     };
     for (const Workspace::RootLine& r : w_.roots) {
@@ -212,6 +234,7 @@ class LaneMachine {
     if (products == w_.productBegin.size()) {
       w_.terms.clear();
       w_.productBegin.clear();
+      offProducts_ = 0;
     }
     failed_ = false;
   }
@@ -226,7 +249,8 @@ class LaneMachine {
   const std::int32_t lastNode_;
   Emit emit_;
   Extended sums_[kMaxProducts];
-  bool faulted_[kMaxProducts] = {};
+  bool off_[kMaxProducts] = {};  // evaluated again step by step
+  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch with a term that is not normal
   Extended carried_;  // +0: the sum of the last product line evaluated
   Extended sign_;     // +0 until a root line sets it
   bool failed_ = false;

@@ -149,6 +149,49 @@ TEST(EvaluatorLanes, SameAsStepByStep) {
   for (const char* ending : {"", "EInvalidOp", "EScriptError", "EStringListError"}) EXPECT_GT(endings[ending], 10) << ending;
 }
 
+// Product lines that leave the lanes' short path, in one batch with lines that stay on it: a
+// zero first term, a zero product of a coefficient above 2, sums that cancel to zero on the
+// way, and denormal terms, which the short path would read with the wrong exponent. Each
+// root's value is its line's sum made visible (+0 as source: sqrt(-4 x sum) / 2).
+TEST(EvaluatorLanes, LinesOffTheShortPath) {
+  struct Term {
+    std::int32_t c, k;
+    bool minus;
+  };
+  const std::vector<std::vector<Term>> products = {
+      {{1, 9, false}, {1, 0, false}},                   // +0 first
+      {{1, 0, false}, {1, 0, true}, {2, 0, false}},     // -1 + 1 = +0, then on
+      {{1, 10, true}, {1, 11, true}},                   // the smallest normal and a denormal
+      {{3, 9, false}, {1, 0, false}},                   // 3 x +0
+      {{1, 12, false}, {1, 12, true}},                  // ends at +0
+      {{1, 10, true}, {1, 11, false}, {1, 10, true}},
+      {{2, 12, true}, {1, 0, false}},
+  };
+  evaluator_lanes::Workspace workspace(63490);
+  workspace.Reset();
+  workspace.table[10] = Extended::FromBits(0x0001, 0x8000000000000000u);
+  workspace.table[11] = Extended::FromBits(0x0000, 0x4000000000000001u);
+  workspace.table[12] = Extended::FromBits(0x3FFF, 0xC000000000000000u);  // 1.5
+  std::vector<Extended> expected, emitted;
+  for (const std::vector<Term>& terms : products) {
+    Extended sum;
+    for (const Term& t : terms) {
+      const Extended term = evaluator_steps::Product(t.c, workspace.table[static_cast<std::size_t>(t.k)]);
+      sum = t.minus ? evaluator_steps::Difference(sum, term) : evaluator_steps::Sum(sum, term);
+    }
+    expected.push_back(evaluator_steps::RootFormula(Extended(), sum, evaluator_steps::kPlusOne));
+  }
+  evaluator_lanes::LaneMachine machine(workspace, [&emitted](std::int32_t, Extended value) { emitted.push_back(value); });
+  std::int32_t target = 100;
+  for (const std::vector<Term>& terms : products) {
+    machine.ResetAccumulator();
+    for (const Term& t : terms) machine.Term(t.c, t.k, t.minus);
+    machine.Root(target++, 9, '+');
+  }
+  machine.Flush();
+  EXPECT_EQ(emitted, expected);
+}
+
 // A product line that overflows (no script can: the table is set by hand) ends the evaluation
 // at that line: the root lines before it in the batch are emitted, those after it are not.
 TEST(EvaluatorLanes, FaultInABatchComesInScriptOrder) {

@@ -14,6 +14,8 @@ namespace {
 // Flags OR into what is there already, so each side starts from the same nonzero set.
 constexpr unsigned kStartFlags = kFlagDivideByZero;
 
+bool IsNormal(Extended x) { return x.ExponentField() - 1u < 0x7FFEu && x.Significand() >> 63 != 0; }
+
 void ExpectSame(Extended a, Extended b) {
   for (const bool negate : {false, true}) {
     unsigned generalFlags = kStartFlags, inlineFlags = kStartFlags;
@@ -21,6 +23,16 @@ void ExpectSame(Extended a, Extended b) {
     const Extended fast = AddInline(a, b, negate, inlineFlags);
     ASSERT_EQ(Hex(fast), Hex(general)) << Hex(a) << (negate ? " - " : " + ") << Hex(b);
     ASSERT_EQ(FlagText(inlineFlags), FlagText(generalFlags)) << Hex(a) << (negate ? " - " : " + ") << Hex(b);
+  }
+  // The lanes' short path, which takes normal operands unchecked, wherever it says it holds.
+  if (IsNormal(a) && IsNormal(b)) {
+    const ShortSum s = AddShort<false>(a.SignExponent(), a.Significand(), b.SignExponent(), b.Significand());
+    unsigned flags = 0;
+    const Extended general = Add(a, b, flags);
+    if (!s.off) {
+      ASSERT_EQ(Hex(Bits(static_cast<std::uint16_t>(s.signExponent), s.significand)), Hex(general)) << Hex(a) << " + " << Hex(b);
+      ASSERT_EQ(s.inexact, (flags & kFlagInexact) != 0) << Hex(a) << " + " << Hex(b);
+    }
   }
   unsigned generalFlags = kStartFlags, inlineFlags = kStartFlags;
   const Extended general = Mul(a, b, generalFlags);
@@ -59,6 +71,11 @@ TEST(ExtendedInline, EdgesOfTheShortPath) {
   };
   for (const Extended a : values) {
     for (const Extended b : values) ExpectSame(a, b);
+  }
+  // The short path is the common one: sums and differences of nearby normals take it.
+  for (const std::uint32_t sign : {0x0000u, 0x8000u}) {
+    const ShortSum s = AddShort<false>(0x3FFF, kTop, 0x3FFD | sign, kTop | 3);
+    EXPECT_FALSE(s.off) << sign;
   }
 }
 
