@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "mpfr_sum.hpp"
 #include "period_tree.hpp"
 
 namespace gon {
@@ -206,8 +207,7 @@ class DoublingSums {
   // One thread's numbers.
   class Worker {
    public:
-    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_), one_(owner.w_) {
-      mpfr_set_ui(one_.get(), 1, MPFR_RNDN);
+    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_) {
       for (int t = 0; t < o_.n_; ++t) cosines_.emplace_back(owner.w_);
       for (int l = o_.orbit_; l <= o_.deepest_; ++l) acc_.emplace_back(owner.w_);
     }
@@ -225,8 +225,7 @@ class DoublingSums {
       for (int t = 1; t < o_.n_; ++t) {
         mpfr_ptr c = cosines_[static_cast<std::size_t>(t)].get();
         mpfr_sqr(c, cosines_[static_cast<std::size_t>(t) - 1].get(), MPFR_RNDN);
-        mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
-        mpfr_sub(c, c, one_.get(), MPFR_RNDN);  // as mpfr_sub_ui rounds it, on MPFR's path for equal precisions
+        TwiceLessOne(c);
       }
       Sum(o_.orbit_, i, i);
       mpfr_swap(o_.sums_[static_cast<std::size_t>(i)].get(), acc_[0].get());
@@ -237,9 +236,15 @@ class DoublingSums {
     void Sum(int level, std::int32_t index, std::int32_t root) {
       mpfr_ptr out = acc_[static_cast<std::size_t>(level - o_.orbit_)].get();
       if (level == o_.deepest_) {
-        const int m = (index - root) >> o_.orbit_;
-        mpfr_mul_2ui(out, cosines_[static_cast<std::size_t>(o_.doublings_[static_cast<std::size_t>(m)])].get(), 1,
-                     MPFR_RNDN);
+        mpfr_set(out, Leaf(index, root, left_), MPFR_RNDN);  // an orbit of one leaf (p = 3)
+      } else if (level + 1 == o_.deepest_) {
+        // Two leaves, added where they lie.
+        const std::int32_t width = std::int32_t{1} << level;
+        const mpfr_srcptr a = Leaf(index, root, left_);
+        const mpfr_srcptr b = Leaf(index + width, root, right_);
+        o_.Keep(level + 1, index, a);
+        o_.Keep(level + 1, index + width, b);
+        mpfr_add(out, a, b, MPFR_RNDN);
       } else {
         const std::int32_t width = std::int32_t{1} << level;
         mpfr_ptr child = acc_[static_cast<std::size_t>(level - o_.orbit_) + 1].get();
@@ -251,8 +256,19 @@ class DoublingSums {
       if (level > o_.orbit_) o_.Keep(level, index, out);
     }
 
+    // Leaf `index` of orbit `root`, 2 cos(2 pi x0 2^t / p): its cosine's own significand, read
+    // only, under an exponent one higher (exact, never copied).
+    mpfr_srcptr Leaf(std::int32_t index, std::int32_t root, mpfr_ptr view) const {
+      const int m = (index - root) >> o_.orbit_;
+      const mpfr_srcptr c = cosines_[static_cast<std::size_t>(o_.doublings_[static_cast<std::size_t>(m)])].get();
+      mpfr_custom_init_set(view, mpfr_custom_get_kind(c), mpfr_regular_p(c) ? mpfr_get_exp(c) + 1 : 0,
+                           mpfr_get_prec(c), const_cast<void*>(mpfr_custom_get_significand(c)));
+      return view;
+    }
+
     const DoublingSums& o_;
-    MpfrNumber a_, b_, one_;
+    MpfrNumber a_, b_;
+    mpfr_t left_, right_;  // two leaves in place
     std::vector<MpfrNumber> cosines_;  // cos(2 pi x0 2^t / p), t = 0 .. n - 1
     std::vector<MpfrNumber> acc_;
   };

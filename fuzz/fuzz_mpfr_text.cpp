@@ -1,6 +1,7 @@
 // The digits of MPFR values and the log10 of the pictures over any value: the significand from
 // the input's bytes, at a precision and exponent the input chooses, against mpfr_get_str and
-// mpfr_log10, which they replace where their own integer arithmetic settles the result.
+// mpfr_log10, which they replace where their own integer arithmetic settles the result; and
+// TwiceLessOne (the exact periods' doubling) against mpfr_mul_2ui and mpfr_sub_ui.
 // Bytes 0-1: the precision (1 to 4500 bits); 2: the exponent (-128 to 127, and far beyond
 // when byte 3 has its top bit); 3-4: the digits (1 to 2048); the rest: the significand.
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "fuzz_support.hpp"
 #include "mpfr_number.hpp"
+#include "mpfr_sum.hpp"
 #include "mpfr_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const mpfr_srcptr v : {static_cast<mpfr_srcptr>(x53.get()), static_cast<mpfr_srcptr>(x.get())}) {
     mpfr_log10(l.get(), v, MPFR_RNDN);
     if (gon::Log10(v) != mpfr_get_d(l.get(), MPFR_RNDN)) gon::fuzz::Finding("Log10: " + what);
+  }
+
+  // |x| again, in (0, 1] for the exponents -57 to 0 (its own pass) and beyond (MPFR's steps).
+  gon::MpfrNumber twice(bits);
+  mpfr_mul_2ui(twice.get(), x.get(), 1, MPFR_RNDN);
+  mpfr_sub_ui(twice.get(), twice.get(), 1, MPFR_RNDN);
+  gon::TwiceLessOne(x.get());
+  if (!mpfr_equal_p(x.get(), twice.get()) || mpfr_signbit(x.get()) != mpfr_signbit(twice.get())) {
+    gon::fuzz::Finding("TwiceLessOne: " + what);
   }
   return 0;
 }

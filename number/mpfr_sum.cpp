@@ -172,4 +172,81 @@ void FixedSum::Get(mpfr_ptr out) const {
   if (sumSign_ < 0) mpfr_neg(out, out, MPFR_RNDN);
 }
 
+namespace {
+
+// m (n limbs, not zero) shifted up until its top bit is set; the bits it moved.
+std::size_t Normalize(mp_limb_t* m, std::size_t n) {
+  std::size_t top = n - 1;
+  while (m[top] == 0) --top;
+  const auto bits = static_cast<unsigned>(std::countl_zero(m[top]));
+  const std::size_t limbs = n - 1 - top;
+  if (bits != 0) {
+    mpn_lshift(m + limbs, m, Size(top + 1), bits);
+  } else if (limbs != 0) {
+    std::memmove(m + limbs, m, (top + 1) * sizeof(mp_limb_t));
+  }
+  std::fill(m, m + limbs, mp_limb_t{0});
+  return limbs * kLimbBits + bits;
+}
+
+}  // namespace
+
+void TwiceLessOne(mpfr_ptr x) {
+  // 2^-58 <= x <= 1: the shifts below stay within one limb.
+  if (!mpfr_regular_p(x) || mpfr_signbit(x) || mpfr_get_exp(x) > 1 || mpfr_get_exp(x) < -57 ||
+      (mpfr_get_exp(x) == 1 && mpfr_cmp_ui(x, 1) > 0)) {
+    mpfr_mul_2ui(x, x, 1, MPFR_RNDN);
+    mpfr_sub_ui(x, x, 1, MPFR_RNDN);
+    return;
+  }
+  const std::size_t n = (static_cast<std::size_t>(mpfr_get_prec(x)) + kLimbBits - 1) / kLimbBits;
+  const auto spare = static_cast<unsigned>(n * kLimbBits - static_cast<std::size_t>(mpfr_get_prec(x)));
+  auto* m = static_cast<mp_limb_t*>(mpfr_custom_get_significand(x));
+  // x = m 2^(e - W), W = 64 n, the top bit of m set and its `spare` lowest bits clear.
+  const mpfr_exp_t e = mpfr_get_exp(x);
+  mpfr_exp_t exponent = 0;
+  bool negative = false;
+  if (e >= 0) {
+    // 2x in [1, 2]: 2x - 1 = (m - 2^(W - 1 - e)) 2^(e + 1 - W), exact (both on the grid of m's
+    // lowest kept bit, the difference below m): only its leading zeros to move.
+    m[n - 1] -= mp_limb_t{1} << (kLimbBits - 1 - static_cast<unsigned>(e));
+    if (std::all_of(m, m + n, [](mp_limb_t l) { return l == 0; })) {
+      mpfr_set_zero(x, 1);  // 2 x 1/2 - 1 = +0 to nearest
+      return;
+    }
+    exponent = e + 1 - static_cast<mpfr_exp_t>(Normalize(m, n));
+  } else if (e == -1) {
+    // 2x in [1/2, 1): 1 - 2x = (2^W - m) 2^-W, exact for the same reason.
+    mpn_neg(m, m, Size(n));
+    exponent = -static_cast<mpfr_exp_t>(Normalize(m, n));
+    negative = true;
+  } else {
+    // 2x < 1/2: 1 - 2x = (2^(W + k) - m) 2^-(W + k) in (1/2, 1), k = -1 - e, whose bits are k
+    // ones above 2^W - m: its top W bits, then rounded at the precision with the k bits below.
+    const auto k = static_cast<unsigned>(-1 - e);
+    mpn_neg(m, m, Size(n));
+    const mp_limb_t out = mpn_rshift(m, m, Size(n), k);  // the k bits shifted out, at its top
+    m[n - 1] |= ~mp_limb_t{0} << (kLimbBits - k);
+    bool half = false, below = out != 0;
+    if (spare == 0) {
+      half = (out >> (kLimbBits - 1)) != 0;
+      below = (out << 1) != 0;
+    } else {
+      half = ((m[0] >> (spare - 1)) & 1) != 0;
+      below = below || (m[0] & ((mp_limb_t{1} << (spare - 1)) - 1)) != 0;
+      m[0] &= ~((mp_limb_t{1} << spare) - 1);
+    }
+    if (half && (below || ((m[0] >> spare) & 1) != 0)) {
+      // All ones carry out to 1 exactly.
+      if (mpn_add_1(m, m, Size(n), mp_limb_t{1} << spare) != 0) {
+        m[n - 1] = mp_limb_t{1} << (kLimbBits - 1);
+        exponent = 1;
+      }
+    }
+    negative = true;
+  }
+  mpfr_set_exp(x, exponent);
+  mpfr_setsign(x, x, negative, MPFR_RNDN);
+}
+
 }  // namespace gon

@@ -58,4 +58,9 @@ class FixedSum {
   std::size_t termLow_ = 0, termTop_ = 0;  // what term_ held last, cleared before its next use
 };
 
+// x := 2x - 1 in place, rounded to nearest, ties to even, at x's precision: the bits of
+// mpfr_mul_2ui and then mpfr_sub_ui, in one pass over the limbs where x lies in (0, 1] (the
+// step of doubling an angle, cos 2a = 2 cos^2 a - 1); MPFR's own steps elsewhere.
+void TwiceLessOne(mpfr_ptr x);
+
 }  // namespace gon

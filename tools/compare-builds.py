@@ -2,7 +2,7 @@
 """Holds two builds of the companion against each other: the same bytes, and their CPU time.
 
     python3 tools/compare-builds.py outputs OLD_CLI NEW_CLI
-    python3 tools/compare-builds.py speed OLD_CLI NEW_CLI [RUNS] -- ARGS...
+    python3 tools/compare-builds.py speed OLD_CLI NEW_CLI [RUNS] [-- ARGS...]
 
 OLD_CLI is gon65537-cli built from an earlier commit in a folder of its own, e.g.
     git worktree add /tmp/old BASE && cmake --preset default -S /tmp/old && \\
@@ -15,6 +15,7 @@ Exit status 1 when any case differs.
 speed: runs ARGS with OLD and NEW by turns, RUNS times each (default 15), and prints the median
 of each one's user + system time (from wait4) and their ratio. On a machine that others share,
 taking turns puts the same load on both.
+Without ARGS, the MPFR-heavy commands below, one after the other (the README's figures).
 """
 import os
 import re
@@ -51,6 +52,12 @@ CORPUS = [
     ["report", "--sides", "15", "--vertex", "4", "--precision", "200"],
     ["report", "--prime", "17", "--vertex", "1"],
 ]
+
+# The commands whose time is most MPFR's and our number text and sums: the report with and
+# without the MPFR chain, and the chain at 4096 bits, where the exact periods (the report's larger
+# part) and the chain's text and sums weigh most.
+SPEED = [["report"], ["report", "--precision", "128"], ["report", "--precision", "4096"],
+         ["chain", "--precision", "4096"]]
 
 TIMES = [
     (re.compile(rb'"(exact_)?milliseconds": ?[-0-9.eE+]+'), rb'"\1milliseconds": 0'),
@@ -106,6 +113,10 @@ def main(argv):
         split = argv.index("--")
         runs = int(argv[3]) if split > 3 else 15
         speed(argv[1], argv[2], runs, argv[split + 1:])
+        return 0
+    if len(argv) in (3, 4) and argv[0] == "speed":
+        for args in SPEED:
+            speed(argv[1], argv[2], int(argv[3]) if len(argv) == 4 else 15, args)
         return 0
     sys.exit(__doc__)
 

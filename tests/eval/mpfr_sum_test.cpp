@@ -158,5 +158,52 @@ TEST(FixedSum, RefusesWhatTheGridCannotHold) {
   EXPECT_TRUE(mpfr_zero_p(out.get()) && !mpfr_signbit(out.get()));
 }
 
+// TwiceLessOne against mpfr_mul_2ui and mpfr_sub_ui: squares of cosines and any x of (0, 1] at
+// precisions around limb edges, with the spare bits, ties and the carry up to 1 that rounding
+// meets where 2x - 1 lies near -1; outside (0, 1], MPFR's own steps.
+TEST(TwiceLessOne, RoundsAsMpfr) {
+  std::mt19937_64 random(7);
+  for (const mpfr_prec_t bits : {1, 2, 5, 17, 53, 63, 64, 65, 127, 128, 129, 1000, 4223, 4224}) {
+    MpfrNumber x(bits), expected(bits);
+    const auto check = [&](const char* what) {
+      mpfr_mul_2ui(expected.get(), x.get(), 1, MPFR_RNDN);
+      mpfr_sub_ui(expected.get(), expected.get(), 1, MPFR_RNDN);
+      const double was = mpfr_get_d(x.get(), MPFR_RNDN);
+      TwiceLessOne(x.get());
+      ASSERT_TRUE(Same(x.get(), expected.get())) << bits << " bits, " << what << " x = " << was;
+    };
+    for (int i = 0; i < 3000; ++i) {
+      // Every exponent the one pass takes (2^-58 up to 1) and a few beyond it.
+      RandomValue(x.get(), random, -60, 0);
+      mpfr_abs(x.get(), x.get(), MPFR_RNDN);
+      check("random");
+      // Few bits set, low ones clear: exact results and ties.
+      mpfr_set_ui_2exp(x.get(), static_cast<unsigned long>(random() % 64 + 1), -static_cast<long>(random() % 66) - 1,
+                       MPFR_RNDN);
+      if (mpfr_cmp_ui(x.get(), 1) <= 0) {
+        if (random() % 2 == 0) mpfr_nextabove(x.get());
+        check("short");
+      }
+    }
+    for (const double v : {1.0, 0.5, 0.25, 0.75, 0x1p-57, 0x1p-58, 0.0, -0.0, -0.25, 1.5, 3.0}) {
+      mpfr_set_d(x.get(), v, MPFR_RNDN);
+      check("edge");
+      mpfr_set_d(x.get(), v, MPFR_RNDN);
+      mpfr_nextbelow(x.get());
+      check("below an edge");
+      mpfr_set_d(x.get(), v, MPFR_RNDN);
+      mpfr_nextabove(x.get());
+      check("above an edge");
+    }
+    // The doubling of an angle, as the exact periods step it: cos 2a from cos a, squared first.
+    mpfr_set_ui(x.get(), 1, MPFR_RNDN);
+    mpfr_div_ui(x.get(), x.get(), 7, MPFR_RNDN);
+    for (int t = 0; t < 40; ++t) {
+      mpfr_sqr(x.get(), x.get(), MPFR_RNDN);
+      check("square");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gon
