@@ -192,8 +192,9 @@ std::size_t Normalize(mp_limb_t* m, std::size_t n) {
 }  // namespace
 
 void TwiceLessOne(mpfr_ptr x) {
-  // 2^-58 <= x <= 1: the shifts below stay within one limb.
-  if (!mpfr_regular_p(x) || mpfr_signbit(x) || mpfr_get_exp(x) > 1 || mpfr_get_exp(x) < -57 ||
+  // 2^(6 - limb bits) <= x <= 1: the shifts below stay within one limb, of 64 bits or 32.
+  const mpfr_exp_t lowest = 7 - static_cast<mpfr_exp_t>(kLimbBits);
+  if (!mpfr_regular_p(x) || mpfr_signbit(x) || mpfr_get_exp(x) > 1 || mpfr_get_exp(x) < lowest ||
       (mpfr_get_exp(x) == 1 && mpfr_cmp_ui(x, 1) > 0)) {
     mpfr_mul_2ui(x, x, 1, MPFR_RNDN);
     mpfr_sub_ui(x, x, 1, MPFR_RNDN);
