@@ -47,17 +47,16 @@ std::string_view TListItems::LineView(int position) const {
     ThrowListIndexOutOfBounds(position);
   }
   const auto at = static_cast<std::size_t>(position);
-  if (borrowed_) return text_.substr(starts_[at], starts_[at + 1] - starts_[at] - 1);
+  if (Borrowed()) return text_.substr(starts_[at], starts_[at + 1] - starts_[at] - 1);
   return lines_[at];
 }
 
 void TListItems::Own() {
-  if (!borrowed_) return;
+  if (!Borrowed()) return;
   std::vector<std::string> lines;
   lines.reserve(starts_.size() - 1);
   for (int i = 0; i < Count(); ++i) lines.emplace_back(LineView(i));
   lines_ = std::move(lines);
-  borrowed_ = false;
   text_ = {};
   starts_ = {};
 }
@@ -85,7 +84,6 @@ void TListItems::Clear() {
   if (Count() == 0) return;
   beginResetModel();
   lines_.clear();
-  borrowed_ = false;
   text_ = {};
   starts_ = {};
   notes_.clear();
@@ -95,7 +93,6 @@ void TListItems::Clear() {
 void TListItems::Assign(std::vector<std::string> lines) {
   beginResetModel();
   lines_ = std::move(lines);
-  borrowed_ = false;
   text_ = {};
   starts_ = {};
   notes_.clear();
@@ -106,7 +103,6 @@ void TListItems::AssignText(std::string_view text, std::span<const std::uint32_t
   beginResetModel();
   lines_.clear();
   lines_.shrink_to_fit();
-  borrowed_ = !starts.empty();
   text_ = text;
   starts_ = starts;
   notes_.clear();

@@ -27,7 +27,7 @@ class TListItems : public QAbstractListModel {
  public:
   explicit TListItems(QObject* parent = nullptr);
 
-  int Count() const { return static_cast<int>(borrowed_ ? starts_.size() - 1 : lines_.size()); }
+  int Count() const { return static_cast<int>(Borrowed() ? starts_.size() - 1 : lines_.size()); }
   // The full line at `position`; outside 0..Count()-1 throws EStringListError.
   std::string Line(int position) const { return std::string(LineView(position)); }
   // The same without a copy, valid until the lines change.
@@ -66,8 +66,8 @@ class TListItems : public QAbstractListModel {
   void Own();
 
   std::vector<std::string> lines_;
-  // Lines held where they are (AssignText) instead of in lines_.
-  bool borrowed_ = false;
+  // Lines held where they are (AssignText) instead of in lines_: starts_ is empty otherwise.
+  bool Borrowed() const { return !starts_.empty(); }
   std::string_view text_;
   std::span<const std::uint32_t> starts_;
   QHash<int, QString> notes_;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 
-
 namespace gon {
 namespace {
 

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (gon::Log10(v) != mpfr_get_d(l.get(), MPFR_RNDN)) gon::fuzz::Finding("Log10: " + what);
   }
 
-  // |x| again, in (0, 1] for the exponents -57 to 0 (its own pass) and beyond (MPFR's steps).
+  // |x| again, in (0, 1] for the exponents of its own pass (-57 to 0 with 64-bit limbs) and beyond
+  // (MPFR's steps).
   gon::MpfrNumber twice(bits);
   mpfr_mul_2ui(twice.get(), x.get(), 1, MPFR_RNDN);
   mpfr_sub_ui(twice.get(), twice.get(), 1, MPFR_RNDN);

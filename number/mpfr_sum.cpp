@@ -203,7 +203,7 @@ void TwiceLessOne(mpfr_ptr x) {
   const std::size_t n = (static_cast<std::size_t>(mpfr_get_prec(x)) + kLimbBits - 1) / kLimbBits;
   const auto spare = static_cast<unsigned>(n * kLimbBits - static_cast<std::size_t>(mpfr_get_prec(x)));
   auto* m = static_cast<mp_limb_t*>(mpfr_custom_get_significand(x));
-  // x = m 2^(e - W), W = 64 n, the top bit of m set and its `spare` lowest bits clear.
+  // x = m 2^(e - W), W = n x the limb's bits, the top bit of m set and its `spare` lowest bits clear.
   const mpfr_exp_t e = mpfr_get_exp(x);
   mpfr_exp_t exponent = 0;
   bool negative = false;

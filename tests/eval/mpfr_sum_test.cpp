@@ -173,7 +173,8 @@ TEST(TwiceLessOne, RoundsAsMpfr) {
       ASSERT_TRUE(Same(x.get(), expected.get())) << bits << " bits, " << what << " x = " << was;
     };
     for (int i = 0; i < 3000; ++i) {
-      // Every exponent the one pass takes (2^-58 up to 1) and a few beyond it.
+      // Every exponent the one pass takes (from 2^-58 with 64-bit limbs, 2^-26 with 32-bit ones, up
+      // to 1) and a few beyond it.
       RandomValue(x.get(), random, -60, 0);
       mpfr_abs(x.get(), x.get(), MPFR_RNDN);
       check("random");
