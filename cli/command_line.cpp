@@ -3,6 +3,8 @@
 // would be allowed, in the same words for every command.
 #include "command_line.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -16,6 +18,8 @@
 #endif
 
 namespace gon::cli {
+
+bool ValueOption::Given() const { return option->count() != 0; }
 
 CLI::Option* CommandLine::Value(const std::string& name, const std::string& type, ValueOption& value,
                                 std::vector<std::string> words) {

@@ -2,8 +2,6 @@
 // The companion's command line as its commands see it: what each command's file declares (its
 // help, its options on its CLI11 subcommand and how it runs), the options that several commands
 // take, and the checks of their values, worded alike for every command.
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +11,13 @@
 #include <vector>
 
 #include "commands.hpp"
+
+// CLI11 by name only: its header costs every file that includes it seconds of compiling, and
+// the commands' files hand its objects on without calling them.
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace gon::cli {
 
@@ -26,7 +31,7 @@ struct UsageFailure {
 struct ValueOption {
   CLI::Option* option = nullptr;
   std::string text;
-  bool Given() const { return option->count() != 0; }
+  bool Given() const;
 };
 
 // The word the completion table uses for "a file name".

@@ -8,7 +8,8 @@
 # whenever the security archive carries one architecture and not another.
 # Debian has no GMP, MPFR or GoogleTest for mingw-w64: those are built here from Debian's
 # sources of the installed versions (a deb-src entry of our own for the archive), static,
-# into build/cross/sysroot/x86_64-w64-mingw32/usr, once per version.
+# into build/cross/sysroot/x86_64-w64-mingw32/usr, once per version and machine (kept in
+# ~/.cache/gon65537, or $GON_CACHE_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -126,76 +127,85 @@ gmp_options=(--host=x86_64-w64-mingw32 --disable-shared --enable-static)
 mpfr_options=(--host=x86_64-w64-mingw32 --disable-shared --enable-static)
 win_stamp=$(printf '%s\n' "$gmp_source ${gmp_options[*]}" "$mpfr_source ${mpfr_options[*]}" \
   "googletest=$gtest_version" "$(x86_64-w64-mingw32-gcc-posix -dumpversion)")
+# Built once per machine and kept outside the source tree, so that a fresh clone (CI's) takes
+# them as they are while their versions and options stay the same.
+cache=${GON_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/gon65537}
+win_cache=$cache/windows-libs-$(printf '%s\n' "$win_stamp" | sha256sum | cut -c 1-16)
 if [ ! -f "$win/.stamp-built" ] || [ "$(cat "$win/.stamp-built")" != "$win_stamp" ]; then
-  started=$(date +%s)
-  # apt-get source needs a deb-src entry: the Debian archive's entries of this machine again,
-  # as deb-src, in a file of our own (the one-line format, read by every apt).
-  if ! apt-cache showsrc "${gmp_source%%=*}" 2>/dev/null | grep -q "^Version: ${gmp_source#*=}\$" ||
-     ! apt-cache showsrc "${mpfr_source%%=*}" 2>/dev/null | grep -q "^Version: ${mpfr_source#*=}\$"; then
-    list=/etc/apt/sources.list.d/gon65537-deb-src.list
-    entries=$(
-      { [ -f /etc/apt/sources.list ] && grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
-        sed 's/^deb /deb-src /'
-      for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        # deb822 stanzas: every URI and suite of a stanza whose types include deb.
-        awk 'BEGIN { RS = ""; FS = "\n" }
-             {
-               types = uris = suites = comps = signed = ""; enabled = 1
-               for (i = 1; i <= NF; i++) {
-                 if ($i ~ /^#/) continue
-                 split($i, kv, ":[ \t]*"); key = tolower(kv[1]); value = substr($i, length(kv[1]) + 2)
-                 sub(/^[ \t]+/, "", value)
-                 if (key == "types") types = value
-                 else if (key == "uris") uris = value
-                 else if (key == "suites") suites = value
-                 else if (key == "components") comps = value
-                 else if (key == "signed-by") signed = value
-                 else if (key == "enabled" && tolower(value) == "no") enabled = 0
-               }
-               if (!enabled || (" " types " ") !~ / deb /) next
-               option = signed != "" && signed !~ / / ? "[signed-by=" signed "] " : ""
-               n = split(uris, u, /[ \t]+/); m = split(suites, s, /[ \t]+/)
-               for (a = 1; a <= n; a++) for (b = 1; b <= m; b++) print "deb-src " option u[a] " " s[b] " " comps
-             }' "$f"
-      done | grep ' [^ ]*debian[^ ]* ' | sort -u)
-    [ -n "$entries" ] || { echo "No Debian archive among apt's sources: no deb-src entry to add" >&2; exit 1; }
-    echo "Adding deb-src entries for the Debian archive in $list" >&2
-    printf '# Added by gon65537 tools/setup-cross.sh: the sources of GMP and MPFR for Windows.\n%s\n' \
-      "$entries" | as_root tee "$list" >/dev/null
-    as_root apt-get update -qq
-  fi
+  if [ ! -f "$win_cache/.stamp-built" ] || [ "$(cat "$win_cache/.stamp-built")" != "$win_stamp" ]; then
+    started=$(date +%s)
+    # apt-get source needs a deb-src entry: the Debian archive's entries of this machine again,
+    # as deb-src, in a file of our own (the one-line format, read by every apt).
+    if ! apt-cache showsrc "${gmp_source%%=*}" 2>/dev/null | grep -q "^Version: ${gmp_source#*=}\$" ||
+       ! apt-cache showsrc "${mpfr_source%%=*}" 2>/dev/null | grep -q "^Version: ${mpfr_source#*=}\$"; then
+      list=/etc/apt/sources.list.d/gon65537-deb-src.list
+      entries=$(
+        { [ -f /etc/apt/sources.list ] && grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
+          sed 's/^deb /deb-src /'
+        for f in /etc/apt/sources.list.d/*.sources; do
+          [ -f "$f" ] || continue
+          # deb822 stanzas: every URI and suite of a stanza whose types include deb.
+          awk 'BEGIN { RS = ""; FS = "\n" }
+               {
+                 types = uris = suites = comps = signed = ""; enabled = 1
+                 for (i = 1; i <= NF; i++) {
+                   if ($i ~ /^#/) continue
+                   split($i, kv, ":[ \t]*"); key = tolower(kv[1]); value = substr($i, length(kv[1]) + 2)
+                   sub(/^[ \t]+/, "", value)
+                   if (key == "types") types = value
+                   else if (key == "uris") uris = value
+                   else if (key == "suites") suites = value
+                   else if (key == "components") comps = value
+                   else if (key == "signed-by") signed = value
+                   else if (key == "enabled" && tolower(value) == "no") enabled = 0
+                 }
+                 if (!enabled || (" " types " ") !~ / deb /) next
+                 option = signed != "" && signed !~ / / ? "[signed-by=" signed "] " : ""
+                 n = split(uris, u, /[ \t]+/); m = split(suites, s, /[ \t]+/)
+                 for (a = 1; a <= n; a++) for (b = 1; b <= m; b++) print "deb-src " option u[a] " " s[b] " " comps
+               }' "$f"
+        done | grep ' [^ ]*debian[^ ]* ' | sort -u)
+      [ -n "$entries" ] || { echo "No Debian archive among apt's sources: no deb-src entry to add" >&2; exit 1; }
+      echo "Adding deb-src entries for the Debian archive in $list" >&2
+      printf '# Added by gon65537 tools/setup-cross.sh: the sources of GMP and MPFR for Windows.\n%s\n' \
+        "$entries" | as_root tee "$list" >/dev/null
+      as_root apt-get update -qq
+    fi
 
-  src=build/cross/src
-  rm -rf "$src" "$win/usr/include/gmp.h" "$win/usr/include/mpfr.h"
-  mkdir -p "$src"
-  (cd "$src" && apt-get source -q --only-source "$gmp_source" "$mpfr_source" 2>&1 |
-     grep -v '^W: Download is performed unsandboxed') || true
-  gmp_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'gmp-*')
-  mpfr_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'mpfr4-*')
-  [ -n "$gmp_dir" ] && [ -n "$mpfr_dir" ] ||
-    { echo "apt-get source gave no sources of $gmp_source and $mpfr_source" >&2; exit 1; }
-  (cd "$gmp_dir" && autoreconf -fi >../gmp-autoreconf.log 2>&1) ||
-    { tail -n 30 "$src/gmp-autoreconf.log" >&2; echo "autoreconf of GMP failed" >&2; exit 1; }
-  jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  prefix=$PWD/$win/usr
-  # Out of the source folder: the sources stay as Debian ships them.
-  mkdir -p "$src/gmp-build" "$src/mpfr-build"
-  (cd "$src/gmp-build" && "$PWD/../${gmp_dir##*/}/configure" "${gmp_options[@]}" --prefix="$prefix" \
-     CC=x86_64-w64-mingw32-gcc-posix >../gmp-configure.log 2>&1 &&
-   make -j "$jobs" >../gmp-build.log 2>&1 && make install >>../gmp-build.log 2>&1) ||
-    { tail -n 30 "$src"/gmp-*.log >&2; echo "GMP for Windows failed (logs in $src)" >&2; exit 1; }
-  (cd "$src/mpfr-build" && "$PWD/../${mpfr_dir##*/}/configure" "${mpfr_options[@]}" --prefix="$prefix" \
-     --with-gmp="$prefix" CC=x86_64-w64-mingw32-gcc-posix >../mpfr-configure.log 2>&1 &&
-   make -j "$jobs" >../mpfr-build.log 2>&1 && make install >>../mpfr-build.log 2>&1) ||
-    { tail -n 30 "$src"/mpfr-*.log >&2; echo "MPFR for Windows failed (logs in $src)" >&2; exit 1; }
-  cmake -S /usr/src/googletest -B "$src/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$src/gtest-build.log" 2>&1 &&
-  cmake --build "$src/gtest-build" -j "$jobs" >>"$src/gtest-build.log" 2>&1 &&
-  cmake --install "$src/gtest-build" >>"$src/gtest-build.log" 2>&1 ||
-    { tail -n 30 "$src/gtest-build.log" >&2; echo "GoogleTest for Windows failed (log in $src)" >&2; exit 1; }
-  rm -rf "$src"
+    src=build/cross/src
+    rm -rf "$src" "$win_cache"
+    mkdir -p "$src" "$win_cache"
+    (cd "$src" && apt-get source -q --only-source "$gmp_source" "$mpfr_source" 2>&1 |
+       grep -v '^W: Download is performed unsandboxed') || true
+    gmp_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'gmp-*')
+    mpfr_dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'mpfr4-*')
+    [ -n "$gmp_dir" ] && [ -n "$mpfr_dir" ] ||
+      { echo "apt-get source gave no sources of $gmp_source and $mpfr_source" >&2; exit 1; }
+    (cd "$gmp_dir" && autoreconf -fi >../gmp-autoreconf.log 2>&1) ||
+      { tail -n 30 "$src/gmp-autoreconf.log" >&2; echo "autoreconf of GMP failed" >&2; exit 1; }
+    jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+    prefix=$(cd "$win_cache" && pwd)/usr
+    # Out of the source folder: the sources stay as Debian ships them.
+    mkdir -p "$src/gmp-build" "$src/mpfr-build"
+    (cd "$src/gmp-build" && "$PWD/../${gmp_dir##*/}/configure" "${gmp_options[@]}" --prefix="$prefix" \
+       CC=x86_64-w64-mingw32-gcc-posix >../gmp-configure.log 2>&1 &&
+     make -j "$jobs" >../gmp-build.log 2>&1 && make install >>../gmp-build.log 2>&1) ||
+      { tail -n 30 "$src"/gmp-*.log >&2; echo "GMP for Windows failed (logs in $src)" >&2; exit 1; }
+    (cd "$src/mpfr-build" && "$PWD/../${mpfr_dir##*/}/configure" "${mpfr_options[@]}" --prefix="$prefix" \
+       --with-gmp="$prefix" CC=x86_64-w64-mingw32-gcc-posix >../mpfr-configure.log 2>&1 &&
+     make -j "$jobs" >../mpfr-build.log 2>&1 && make install >>../mpfr-build.log 2>&1) ||
+      { tail -n 30 "$src"/mpfr-*.log >&2; echo "MPFR for Windows failed (logs in $src)" >&2; exit 1; }
+    cmake -S /usr/src/googletest -B "$src/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$src/gtest-build.log" 2>&1 &&
+    cmake --build "$src/gtest-build" -j "$jobs" >>"$src/gtest-build.log" 2>&1 &&
+    cmake --install "$src/gtest-build" >>"$src/gtest-build.log" 2>&1 ||
+      { tail -n 30 "$src/gtest-build.log" >&2; echo "GoogleTest for Windows failed (log in $src)" >&2; exit 1; }
+    rm -rf "$src"
+    printf '%s\n' "$win_stamp" >"$win_cache/.stamp-built"
+    echo "GMP, MPFR and GoogleTest for Windows built in $(( $(date +%s) - started )) s (kept in $win_cache)" >&2
+  fi
+  mkdir -p "$win/usr"
+  cp -a "$win_cache/usr/." "$win/usr/"
   printf '%s\n' "$win_stamp" >"$win/.stamp-built"
-  echo "GMP, MPFR and GoogleTest for Windows built in $(( $(date +%s) - started )) s" >&2
 fi

@@ -30,6 +30,8 @@ start_packages=(
 # The rest: tests, benchmarks, fuzzing, the Debian package. A package stands in one list only.
 packages=(
   pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # a compiler cache: the test command's builds take again what an earlier run compiled
+  ccache
   xvfb xauth xdotool openbox x11-utils imagemagick wmctrl
   # the window on Wayland: the compositor and Qt's Wayland platform plugin
   weston qt6-wayland

@@ -177,10 +177,11 @@ TEST(CliChain, NegativeDiscriminantNamesTheNodeAndAPrecisionThatWorks) {
 // message, in every arithmetic. (`run` on such a file stays as it is: its own failure.)
 TEST(CliChain, AnInputWithoutAChainIsAFailure) {
   const TempDir dir;
-  std::string readme = __FILE__;
-  readme.resize(readme.rfind("tests/cli/"));
-  readme += "README.md";
-  ASSERT_FALSE(ReadFile(readme).empty()) << readme;
+  // Prose with the script's words in it, but not one of its lines.
+  const std::string readme = dir.File("README.md");
+  WriteFile(readme,
+            "# Notes\n\nEach product line prod = ... feeds a root line, aT = (aS + Sqrt[aS^2 - 4*prod])/2,\n"
+            "and the last line x8192 = a63487/2 gives the coordinate.\n\n    gon65537-cli chain FILE\n");
   WriteFile(dir.File("gp"), Start(Invocation({"script", "--prime", "257", "--syntax", "gp"})).out);
   const std::string rest = " holds no chain: none of its lines from the sixth on is a root line "
                            "\"aT = (aS + Sqrt[aS^2 - 4*prod])/2\" or a line \"xK = aT/2\"\n";
