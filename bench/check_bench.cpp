@@ -11,46 +11,22 @@
 //   --precision 4096` (1233 digits a value) and `report` at 80, 128 and 4096 bits.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
 
 namespace {
 
 const std::string kCli = GON_CLI_PATH;
 const std::string kGp = GON_GP_PATH;
 
-// Runs argv with standard input from `input` (or /dev/null) and output to /dev/null; true when
-// it exits with 0.
-bool RunProcess(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Run(benchmark::State& state, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
   for (auto _ : state) {
-    if (!RunProcess(args, input)) {
+    if (!gon::bench::RunChild(args, input)) {
       state.SkipWithError("the process failed");
       return;
     }

@@ -11,49 +11,15 @@
 // companion (an older one, say) against the same peer and floor.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
 
 namespace {
-
-struct Usage {
-  double cpuSeconds;
-  long minorFaults;
-};
-
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
-
-// Runs argv with standard input from /dev/null and output to /dev/null; false unless it exits
-// with 0.
-bool RunProcess(const std::vector<std::string>& args, Usage& usage) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  rusage r{};
-  if (wait4(pid, &status, 0, &r) != pid) return false;
-  usage = {Seconds(r.ru_utime) + Seconds(r.ru_stime), r.ru_minflt};
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 const std::string kCli = std::getenv("GON_CLI") != nullptr ? std::getenv("GON_CLI") : GON_CLI_PATH;
 
@@ -70,12 +36,12 @@ void Run(benchmark::State& state, const std::vector<std::string>& args, bool pee
   std::vector<double> own, peers;
   long faults = 0;
   for (auto _ : state) {
-    Usage usage{}, peerUsage{};
-    if (!RunProcess(args, usage)) {
+    gon::bench::ChildUsage usage, peerUsage;
+    if (!gon::bench::RunChild(args, "/dev/null", &usage)) {
       state.SkipWithError(("'" + args.front() + "' failed").c_str());
       return;
     }
-    if (peer && !RunProcess({GON_PEER_PATH}, peerUsage)) {
+    if (peer && !gon::bench::RunChild({GON_PEER_PATH}, "/dev/null", &peerUsage)) {
       state.SkipWithError("the peer failed");
       return;
     }
