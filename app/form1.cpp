@@ -239,6 +239,12 @@ void TForm1::Create(int logicalDpi, FirstLayout layout, const std::function<void
     ListBox1->setUpdatesEnabled(false);
     fillScript(ListBox1->Items());
     ListBox1->setUpdatesEnabled(true);
+    // A script longer than the list is high, at any scale (the program's 6093 lines), needs the
+    // scroll bar from the start: then the rows are not laid out again when it appears after
+    // their first layout.
+    if (static_cast<long long>(ListBox1->Items().Count()) * kDesignItemHeight > 2LL * kListBox1Design.Height) {
+      ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
 
     setTabOrder(ListBox1, ListBox2);
     setTabOrder(ListBox2, Button1);
