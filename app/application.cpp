@@ -242,14 +242,19 @@ void TApplication::CentreOnScreen(QWidget& window) {
   window.move(x, y);
 }
 
-void TApplication::FitOnScreen(QWidget& window) {
-  auto* fitting = dynamic_cast<FittingWindow*>(&window);
+QSize TApplication::AvailableClientArea(const QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (fitting == nullptr || screen == nullptr) return;
+  if (screen == nullptr) return {};
   const QRect outer = window.frameGeometry();
   const QRect inner = window.geometry();
   const QSize frame(outer.width() - inner.width(), outer.height() - inner.height());
-  fitting->FitClientArea(screen->availableGeometry().size() - frame);
+  return screen->availableGeometry().size() - frame;
+}
+
+void TApplication::FitOnScreen(QWidget& window) {
+  auto* fitting = dynamic_cast<FittingWindow*>(&window);
+  if (fitting == nullptr || QGuiApplication::primaryScreen() == nullptr) return;
+  fitting->FitClientArea(AvailableClientArea(window));
 }
 
 void TApplication::ShowMainWindow(QWidget& window) {

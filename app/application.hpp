@@ -107,6 +107,9 @@ class TApplication : public QObject {
   static void CentreOnScreen(QWidget& window);
   // Lets a FittingWindow shrink to the available area, frame included as far as known.
   static void FitOnScreen(QWidget& window);
+  // The largest client area of `window` that fits the primary screen's available area with the
+  // frame, as far as it is known; empty without a screen.
+  static QSize AvailableClientArea(const QWidget& window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

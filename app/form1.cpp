@@ -183,16 +183,17 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 
 }  // namespace
 
-TForm1::TForm1(std::vector<std::string> script, int logicalDpi) : QWidget(nullptr) {
-  Create(logicalDpi, [&script](TListItems& lines) { lines.Assign(std::move(script)); });
+TForm1::TForm1(std::vector<std::string> script, int logicalDpi, FirstLayout layout) : QWidget(nullptr) {
+  Create(logicalDpi, layout, [&script](TListItems& lines) { lines.Assign(std::move(script)); });
 }
 
-TForm1::TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi)
+TForm1::TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi,
+               FirstLayout layout)
     : QWidget(nullptr) {
-  Create(logicalDpi, [&](TListItems& lines) { lines.AssignText(scriptText, scriptStarts); });
+  Create(logicalDpi, layout, [&](TListItems& lines) { lines.AssignText(scriptText, scriptStarts); });
 }
 
-void TForm1::Create(int logicalDpi, const std::function<void(TListItems&)>& fillScript) {
+void TForm1::Create(int logicalDpi, FirstLayout layout, const std::function<void(TListItems&)>& fillScript) {
   static std::once_flag accessibleFactory;
   std::call_once(accessibleFactory, [] { QAccessible::installFactory(MainWindowAccessible); });
   Form1 = this;
@@ -238,12 +239,22 @@ void TForm1::Create(int logicalDpi, const std::function<void(TListItems&)>& fill
     ListBox1->setUpdatesEnabled(false);
     fillScript(ListBox1->Items());
     ListBox1->setUpdatesEnabled(true);
+    // A script longer than the list is high, at any scale (the program's 6093 lines), needs the
+    // scroll bar from the start: then the rows are not laid out again when it appears after
+    // their first layout.
+    if (static_cast<long long>(ListBox1->Items().Count()) * kDesignItemHeight > 2LL * kListBox1Design.Height) {
+      ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
 
     setTabOrder(ListBox1, ListBox2);
     setTabOrder(ListBox2, Button1);
 
     textHeight_ = MeasuredTextHeight(font());
-    ApplyLayout({textHeight_, kDesignTextHeight});
+    LayoutScale scale{textHeight_, kDesignTextHeight};
+    if (layout == FirstLayout::Screen) {
+      scale = FitScale(textHeight_, TApplication::AvailableClientArea(*this));
+    }
+    ApplyLayout(scale);
     ListBox1->setFocus(Qt::OtherFocusReason);
   } catch (...) {
     Form1 = nullptr;
@@ -380,13 +391,13 @@ int ScreenLogicalDpi() {
   return static_cast<int>(std::lround(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0));
 }
 
-TForm1* CreateForm1() {
+TForm1* CreateForm1(FirstLayout layout) {
   const int dpi = ScreenLogicalDpi();
   // Menus, tooltips, dialogs and message boxes speak in the window's font.
   QApplication::setFont(WindowFont(dpi));
   // The script as the build wrote it: the same lines as BuildCalculationScript(), without the
   // milliseconds of building them at every start, shown where the program holds them.
-  return new TForm1(ProgramScriptText(), ProgramScriptLineStarts(), dpi);
+  return new TForm1(ProgramScriptText(), ProgramScriptLineStarts(), dpi, layout);
 }
 
 }  // namespace gon

@@ -101,15 +101,21 @@ int MeasuredTextHeight(const QFont& font);
 // layout (`rowHeight`).
 QFont FittedFont(const QFont& full, int textHeight, LayoutScale scale, int rowHeight);
 
+// How a window is laid out when it is created: at its text height (the design scaled by H / 14),
+// or at once as TApplication::FitOnScreen would fit it to the primary screen, so that a window
+// that has to shrink is not laid out, and its text shaped, at the full size first.
+enum class FirstLayout { TextHeight, Screen };
+
 class TForm1 : public QWidget, public FittingWindow {
   Q_OBJECT
  public:
   // Creates the window (hidden) with `script` in ListBox1. Sets Form1 first; clears it again
   // when creation fails.
-  TForm1(std::vector<std::string> script, int logicalDpi);
+  TForm1(std::vector<std::string> script, int logicalDpi, FirstLayout layout = FirstLayout::TextHeight);
   // The same with the lines of `scriptText` read where they are (TListItems::AssignText:
   // `scriptStarts` says where each begins), as the program shows its own script.
-  TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi);
+  TForm1(std::string_view scriptText, std::span<const std::uint32_t> scriptStarts, int logicalDpi,
+         FirstLayout layout = FirstLayout::TextHeight);
   ~TForm1() override;
 
   TListBox* ListBox1 = nullptr;
@@ -137,7 +143,7 @@ class TForm1 : public QWidget, public FittingWindow {
 
  private:
   // The constructors' work; `fillScript` puts the script into ListBox1's lines.
-  void Create(int logicalDpi, const std::function<void(TListItems&)>& fillScript);
+  void Create(int logicalDpi, FirstLayout layout, const std::function<void(TListItems&)>& fillScript);
   void ApplyLayout(LayoutScale scale);
   // Tells assistive technology that the result list was filled again.
   void AnnounceResults();
@@ -175,6 +181,6 @@ int ScreenLogicalDpi();
 
 // The window as the program creates it: the built calculation script, the primary screen's
 // logical resolution.
-TForm1* CreateForm1();
+TForm1* CreateForm1(FirstLayout layout = FirstLayout::TextHeight);
 
 }  // namespace gon

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -19,13 +20,13 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -175,18 +176,36 @@ void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   constexpr QStyleOptionViewItem::ViewItemFeatures kOwnPainting =
       QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+  // Left to right and at the left: the line starts where its text area starts.
+  const bool atLeft = item.direction == Qt::LeftToRight &&
+                      (item.displayAlignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignLeft;
   if (style->name() != QLatin1String("fusion") || (item.features & kOwnPainting) != 0 ||
-      item.textElideMode != Qt::ElideNone || (item.state & QStyle::State_Editing) != 0) {
+      item.textElideMode != Qt::ElideNone || (item.state & QStyle::State_Editing) != 0 || !atLeft) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
   // The style's rectangles of an item without check box and icon do not depend on its text:
-  // asked with one blank, they cost no layout of the line.
+  // asked with one blank, they cost no layout of the line, and rows of one size share them.
   const QString text = item.text;
-  item.text = QStringLiteral(" ");
-  const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-  const QRect focusArea = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, widget);
-  item.text = text;
+  if (rects_.style != style || rects_.size != item.rect.size() || rects_.direction != item.direction ||
+      rects_.alignment != item.displayAlignment || rects_.font != item.font) {
+    QStyleOptionViewItem origin = item;
+    origin.text = QStringLiteral(" ");
+    origin.rect = QRect(QPoint(0, 0), item.rect.size());
+    rects_.text = style->subElementRect(QStyle::SE_ItemViewItemText, &origin, widget);
+    rects_.focus = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &origin, widget);
+    const QFontMetricsF metrics(item.font);
+    // A laid-out line's height: ascent and descent together, rounded up.
+    rects_.height = std::ceil(metrics.ascent() + metrics.descent());
+    rects_.ascent = metrics.ascent();
+    rects_.size = item.rect.size();
+    rects_.font = item.font;
+    rects_.direction = item.direction;
+    rects_.alignment = item.displayAlignment;
+    rects_.style = style;
+  }
+  const QRect textArea = rects_.text.translated(item.rect.topLeft());
+  const QRect focusArea = rects_.focus.translated(item.rect.topLeft());
 
   painter->save();
   painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & item.rect) : QRegion(item.rect));
@@ -197,26 +216,14 @@ void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (group == QPalette::Normal && (item.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
     const bool selected = (item.state & QStyle::State_Selected) != 0;
     painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    // One line, left-aligned, between the style's text margins, centred in the row's height.
+    painter->setFont(item.font);
+    // One line between the style's text margins, centred in the row's height, drawn from the
+    // start of its baseline as a line layout would place it (the painter cuts it at the row).
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = textArea.adjusted(margin, 0, -margin, 0);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
-    textOption.setTextDirection(item.direction);
-    textOption.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
-    QTextLayout layout(text, item.font);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(area.width());
-      line.setPosition(QPointF(0, height));
-      height += line.height();
-    }
-    layout.endLayout();
     const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
-                                             layout.boundingRect().size().toSize(), area);
-    layout.draw(painter, QPointF(area.x(), placed.top()));
+                                             QSize(1, static_cast<int>(rects_.height)), area);
+    painter->drawText(QPointF(area.x(), placed.top() + rects_.ascent), text);
   }
   if ((item.state & QStyle::State_HasFocus) != 0) {
     QStyleOptionFocusRect focus;

@@ -4,8 +4,11 @@
 // plain vector keeps 6093 lines cheap to load and paint: rows have one fixed height.
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QListView>
+#include <QRect>
+#include <QSize>
 #include <QStyledItemDelegate>
 
 #include <cstddef>
@@ -76,14 +79,30 @@ class TListItems : public QAbstractListModel {
 };
 
 // Paints a line as Qt's Fusion style paints a view item (background, text, focus frame), pixel
-// for pixel, but lays the text out once instead of three times (for its rectangle, for eliding
-// and for drawing): the script list's first paint is most of the window's. Under any other
-// style, or for an item with a check box, an icon, wrapping or eliding, the style paints it.
+// for pixel, but shapes the text once instead of three times (for its rectangle, for eliding
+// and for drawing), as one run from its baseline without a line layout, and asks the style for
+// the item's rectangles once for rows of one size: the script list's first paint is most of
+// the window's. Under any other style, or for an item with a check box, an icon, wrapping or
+// eliding, the style paints it.
 class TLineDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  // The style's text and focus rectangles of an item at the origin, and what they depend on.
+  struct ItemRects {
+    QSize size;
+    QFont font;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    Qt::Alignment alignment;
+    const QStyle* style = nullptr;
+    QRect text, focus;
+    // The line height and ascent of the font, which place the text in the row.
+    qreal height = 0, ascent = 0;
+  };
+  mutable ItemRects rects_;
 };
 
 // The list box control. Lines wider than the box are cut at its right edge: there is no

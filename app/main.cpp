@@ -7,7 +7,7 @@
 namespace {
 
 QWidget* CreateMainWindow(gon::StartupTrace& trace) {
-  gon::TForm1* form = gon::CreateForm1();
+  gon::TForm1* form = gon::CreateForm1(gon::FirstLayout::Screen);
   trace.WatchFirstPaint(form->ListBox1->viewport(), QStringLiteral("gon65537: script list"));
   trace.WatchClick(form->Button1, form->ListBox2->viewport(), QStringLiteral("gon65537"),
                    [form] { return form->ListBox2->Items().Count(); });

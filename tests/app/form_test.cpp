@@ -163,6 +163,28 @@ class FormTest : public QObject {
     QCOMPARE(form->ListBox2->ItemHeight(), h);
   }
 
+  // Laid out for the screen when created: the very layout that fitting the window to the
+  // screen gives, which fitting it again before it shows keeps (the offscreen screen of 800 x
+  // 600 shrinks it).
+  void FirstLayoutForTheScreenIsTheFittedOne() {
+    std::unique_ptr<TForm1> fitted(gon::CreateForm1());
+    gon::TApplication::FitOnScreen(*fitted);
+    QVERIFY2(!(fitted->Scale() == gon::LayoutScale{fitted->TextHeight(), 14}), "the screen holds the whole window");
+    std::unique_ptr<TForm1> form(gon::CreateForm1(gon::FirstLayout::Screen));
+    QCOMPARE(form->Scale(), fitted->Scale());
+    QCOMPARE(form->size(), fitted->size());
+    QCOMPARE(form->font(), fitted->font());
+    for (const auto control : {&TForm1::ListBox1, &TForm1::ListBox2}) {
+      QCOMPARE((form.get()->*control)->geometry(), (fitted.get()->*control)->geometry());
+      QCOMPARE((form.get()->*control)->ItemHeight(), (fitted.get()->*control)->ItemHeight());
+    }
+    QCOMPARE(form->Button1->geometry(), fitted->Button1->geometry());
+    QCOMPARE(form->Label1->geometry(), fitted->Label1->geometry());
+    gon::TApplication::FitOnScreen(*form);
+    QCOMPARE(form->Scale(), fitted->Scale());
+    QCOMPARE(form->size(), fitted->size());
+  }
+
   // Shown on a screen smaller than the window (the offscreen screen is 800 x 600): the whole
   // window lies within the screen's available area.
   void ShownWindowLiesWithinTheScreen() {
