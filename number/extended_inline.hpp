@@ -66,6 +66,65 @@ template <bool kCheckB = true>
   return {sig, (signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp), !common, sig1 != 0};
 }
 
+// Sums of normal values on a grid: a 128-bit two's complement count of units, the unit the
+// last place of a significand with exponent field `field` (a sum's field minus its shift).
+// A term m x 2^shift is exact on the grid for a shift in [0, 62], and a sum rounded to 64
+// significant bits there (AddOnGrid) is what Add rounds, bit for bit, while the grid holds:
+// the field at least 64 (a grid value of one unit is normal) and at most 0x7FFE - 62 (one of
+// 2^126 units is finite), and every sum below 2^126 units, which n terms with shifts up to
+// s keep when s + ceil(log2 n) <= kGridMostPlaces (each rounding grows a sum by less than
+// 2^-64 of itself). Fewer steps than AddShort and no exceptions to its common case: the
+// operands need no ordering, sum and difference are one addition, and a cancellation is exact.
+struct GridSum {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+};
+inline constexpr int kGridLeastField = 64;
+inline constexpr int kGridMostField = 0x7FFE - 62;
+inline constexpr unsigned kGridMostPlaces = 61;
+
+// A significand m (top bit set) shifted up by `shift` (at most 63; a valid term's at most 62),
+// negated when `negative`.
+[[gnu::always_inline]] inline GridSum OnGrid(std::uint64_t m, unsigned shift, bool negative) {
+  const std::uint64_t neg = 0 - static_cast<std::uint64_t>(negative);
+  const std::uint64_t lo = m << shift, hi = (m >> 1) >> (63 - shift);
+  // -(hi:lo) = ~hi:~lo + 1, which carries into the top word only when lo is 0.
+  return {(lo ^ neg) - neg, (hi ^ neg) + (neg & static_cast<std::uint64_t>(lo == 0))};
+}
+
+// sum := sum + term, rounded to 64 significant bits, to nearest, ties to even.
+[[gnu::always_inline]] inline void AddOnGrid(GridSum& sum, GridSum term) {
+  const std::uint64_t lo = sum.lo + term.lo;
+  const std::uint64_t hi = sum.hi + term.hi + static_cast<std::uint64_t>(lo < term.lo);
+  // The places below the 64 kept: as many as the top word has bits, read on the ones'
+  // complement of a negative sum, which has the magnitude's width but at a power of two, where
+  // one place less leaves the value as it is.
+  const auto places = static_cast<unsigned>(std::bit_width(hi ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) >> 63)));
+  const std::uint64_t below = (std::uint64_t{1} << places) - 1;
+  // Just under half the last kept place, plus that place's bit, carries exactly when the sum
+  // rounds up; on a two's complement sum truncation rounds down, for either sign.
+  const std::uint64_t up = ((below >> 1) + ((lo >> places) & 1u)) & below;
+  const std::uint64_t rounded = lo + up;
+  sum.hi = hi + static_cast<std::uint64_t>(rounded < lo);
+  sum.lo = rounded & ~below;
+}
+
+// A grid sum (at most 64 significant bits, as AddOnGrid leaves it) as an extended value; 0 is +0.
+inline Extended FromGrid(GridSum sum, std::int32_t field) {
+  const std::uint64_t neg = static_cast<std::uint64_t>(static_cast<std::int64_t>(sum.hi) >> 63);
+  const std::uint64_t lo = (sum.lo ^ neg) - neg;
+  const std::uint64_t hi = (sum.hi ^ neg) + (neg & static_cast<std::uint64_t>(sum.lo == 0));
+  if ((hi | lo) == 0) return Extended();
+  const auto sign = static_cast<std::uint32_t>(neg & 0x8000u);
+  if (hi != 0) {
+    const auto width = static_cast<int>(std::bit_width(hi));  // below 63: the sum is below 2^126
+    return Extended::FromBits(static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(field + width)),
+                              (hi << (64 - width)) | (lo >> width));
+  }
+  const int zeros = std::countl_zero(lo);
+  return Extended::FromBits(static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(field - zeros)), lo << zeros);
+}
+
 // a + b, or a - b when `negateB`: the same as Add or Sub, bit for bit and flag for flag. The
 // operation is data, not a branch: on mixed signs it would be a coin toss.
 [[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {

@@ -12,6 +12,7 @@
 // the batch before it. Flush also before anything leaves the evaluation (an exception) and
 // before the table is read.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,13 +30,13 @@ struct Workspace {
   // All nodes +0 but node 0 = -1, an empty batch.
   void Reset();
 
-  // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted:
-  // the table entry is final when its term is read (a node written in the batch flushes it).
+  // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted,
+  // on its line's grid (extended_inline.hpp): the table entry is final when its term is read (a
+  // node written in the batch flushes it).
   struct Term {
-    std::uint64_t significand;  // of the signed product
-    std::uint32_t signExponent;
-    std::uint32_t node;  // bit 31: subtracted
+    GridSum product;
     std::int32_t coefficient;
+    std::uint32_t node;  // bit 31: subtracted
   };
   struct RootLine {
     std::int32_t target;
@@ -86,8 +87,12 @@ class LaneMachine {
   std::int32_t LastNode() const { return lastNode_; }
 
   void ResetAccumulator() {
+    if (!w_.productBegin.empty()) EndLine();
     if (w_.productBegin.size() == kMaxProducts) Flush();
     w_.productBegin.push_back(static_cast<std::uint32_t>(w_.terms.size()));
+    lineField_ = kNoField;
+    lineShift_ = 0;
+    lineOff_ = 0;
   }
   [[gnu::always_inline]] void Term(std::int32_t c, std::int32_t k, bool minus) {
     if (Pending(k)) FlushBeforeLastProduct();
@@ -103,11 +108,17 @@ class LaneMachine {
       unsigned flags = 0;
       product = MulInline(Extended::FromInt32(c), x, flags);
       const bool normal = product.ExponentField() - 1u < 0x7FFEu && product.Significand() >> 63 != 0;
-      if (!normal) offProducts_ |= 1u << (w_.productBegin.size() - 1);
+      lineOff_ |= static_cast<std::uint32_t>(!normal);
     }
-    const std::uint32_t sign = minus ? 0x8000u : 0u;
-    w_.terms.push_back({product.Significand(), product.SignExponent() ^ sign,
-                        static_cast<std::uint32_t>(k) | (sign << 16), c});
+    // The line's grid puts its first term 30 places up: room for the smaller terms below it
+    // and the larger ones and the sum's growth above.
+    const auto field = static_cast<std::int32_t>(product.ExponentField());
+    if (lineField_ == kNoField) [[unlikely]] StartGrid(field);
+    const auto shift = static_cast<std::uint32_t>(field - lineField_);
+    lineOff_ |= static_cast<std::uint32_t>(shift > kGridMostPlaces);
+    lineShift_ = std::max(lineShift_, shift);
+    w_.terms.push_back({OnGrid(product.Significand(), shift & 63u, minus != product.SignBit()), c,
+                        static_cast<std::uint32_t>(k) | (static_cast<std::uint32_t>(minus) << 31)});
   }
   void AddTerm(std::int32_t c, std::int32_t k) { Term(c, k, false); }
   void SubtractTerm(std::int32_t c, std::int32_t k) { Term(c, k, true); }
@@ -125,6 +136,23 @@ class LaneMachine {
 
  private:
   static constexpr unsigned kLanes = 4;
+  static constexpr std::int32_t kNoField = INT32_MIN;
+  static constexpr std::int32_t kFirstShift = 30;
+
+  void StartGrid(std::int32_t field) {
+    lineField_ = field - kFirstShift;
+    lineOff_ |= static_cast<std::uint32_t>(lineField_ < kGridLeastField || lineField_ > kGridMostField);
+  }
+
+  // The line being read is complete (or about to be evaluated so far): whether its sum can be
+  // taken on its grid.
+  void EndLine() {
+    const std::size_t last = w_.productBegin.size() - 1;
+    const auto n = static_cast<std::uint32_t>(w_.terms.size()) - w_.productBegin[last];
+    const bool fits = lineOff_ == 0 && lineShift_ + static_cast<std::uint32_t>(std::bit_width(n - (n != 0))) <= kGridMostPlaces;
+    offProducts_ = (offProducts_ & ~(1u << last)) | (static_cast<std::uint32_t>(!fits) << last);
+    fields_[last] = lineField_;
+  }
 
   bool Pending(std::int32_t k) const {
     return ((pending_[static_cast<std::size_t>(k) / 64] >> (k % 64)) & 1u) != 0;
@@ -135,9 +163,8 @@ class LaneMachine {
   void FlushBeforeLastProduct() {
     const std::size_t last = w_.productBegin.size() - 1;
     const std::uint32_t begin = w_.productBegin[last];
-    const std::uint32_t lastOff = (offProducts_ >> last) & 1u;
     Evaluate(last);
-    offProducts_ = lastOff;
+    offProducts_ = 0;
     w_.terms.erase(w_.terms.begin(), w_.terms.begin() + static_cast<std::ptrdiff_t>(begin));
     w_.productBegin.assign(1, 0);
   }
@@ -148,40 +175,28 @@ class LaneMachine {
   }
 
   // Products `first` to `first + kN - 1` side by side as far as the shortest goes, the rest of
-  // each on its own. A sum starts as its first term (+0 + t is t, exactly, for a normal t);
-  // a lane that leaves the short path, or a line marked when read, is evaluated again step by
-  // step.
+  // each on its own, each on its grid from +0 (the first term then is the sum, exactly). A line
+  // marked when read is evaluated again step by step.
   template <unsigned kN>
   void Lanes(std::size_t first) {
     const Workspace::Term* begin[kN];
     std::uint32_t length[kN];
-    std::uint64_t significand[kN];
-    std::uint32_t signExponent[kN];
-    bool off[kN];
+    GridSum sum[kN];
     std::uint32_t common = UINT32_MAX;
     for (unsigned l = 0; l < kN; ++l) {
       begin[l] = w_.terms.data() + w_.productBegin[first + l];
       length[l] = End(first + l) - w_.productBegin[first + l];
       common = std::min(common, length[l]);
-      significand[l] = length[l] != 0 ? begin[l][0].significand : 0;
-      signExponent[l] = length[l] != 0 ? begin[l][0].signExponent : 0;
-      off[l] = ((offProducts_ >> (first + l)) & 1u) != 0;
     }
-    auto add = [&](unsigned l, const Workspace::Term& t) {
-      const ShortSum s = AddShort<false>(signExponent[l], significand[l], t.signExponent, t.significand);
-      significand[l] = s.significand;
-      signExponent[l] = s.signExponent;
-      off[l] |= s.off;
-    };
-    for (std::uint32_t i = 1; i < common; ++i) {
+    for (std::uint32_t i = 0; i < common; ++i) {
       // Unrolled, so that the lanes' sums stay in registers.
 #pragma GCC unroll 4
-      for (unsigned l = 0; l < kN; ++l) add(l, begin[l][i]);
+      for (unsigned l = 0; l < kN; ++l) AddOnGrid(sum[l], begin[l][i].product);
     }
     for (unsigned l = 0; l < kN; ++l) {
-      for (std::uint32_t i = std::max(common, 1u); i < length[l]; ++i) add(l, begin[l][i]);
-      sums_[first + l] = Extended::FromBits(static_cast<std::uint16_t>(signExponent[l]), significand[l]);
-      off_[first + l] = off[l];
+      for (std::uint32_t i = common; i < length[l]; ++i) AddOnGrid(sum[l], begin[l][i].product);
+      sums_[first + l] = FromGrid(sum[l], fields_[first + l]);
+      off_[first + l] = ((offProducts_ >> (first + l)) & 1u) != 0;
     }
   }
 
@@ -203,6 +218,7 @@ class LaneMachine {
     // After a failure the batch stays as it was; the evaluation is over.
     if (failed_) return;
     failed_ = true;
+    if (products == w_.productBegin.size() && products != 0) EndLine();
     std::size_t p = 0;
     for (; p + kLanes <= products; p += kLanes) Lanes<kLanes>(p);
     if (p + 2 <= products) {
@@ -250,7 +266,11 @@ class LaneMachine {
   Emit emit_;
   Extended sums_[kMaxProducts];
   bool off_[kMaxProducts] = {};  // evaluated again step by step
-  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch with a term that is not normal
+  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch off its grid or with a term not normal
+  std::int32_t fields_[kMaxProducts] = {};  // each product line's grid
+  std::int32_t lineField_ = kNoField;  // the grid of the line being read, from its first term
+  std::uint32_t lineShift_ = 0;        // its largest shift
+  std::uint32_t lineOff_ = 0;          // off its grid or with a term not normal
   Extended carried_;  // +0: the sum of the last product line evaluated
   Extended sign_;     // +0 until a root line sets it
   bool failed_ = false;
