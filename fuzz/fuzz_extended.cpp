@@ -66,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gon::Extended fast = gon::Extended::FromBits(static_cast<std::uint16_t>(s.signExponent), s.significand);
     if (!s.off) Compare("+ (short)", a, b, general, generalFlags & gon::kFlagInexact, fast, s.inexact ? gon::kFlagInexact : 0u);
     // The lanes' grid sums, with a at the bottom, in the middle and at the top of the grid.
-    for (const int aShift : {0, 30, 60}) {
+    for (const int aShift : {1, 30, 60}) {
       const int field = static_cast<int>(a.ExponentField()) - aShift;
       const int bShift = static_cast<int>(b.ExponentField()) - field;
-      if (field < gon::kGridLeastField || field > gon::kGridMostField || bShift < 0 ||
+      if (field < gon::kGridLeastField || field > gon::kGridMostField || bShift < 1 ||
           (aShift > bShift ? aShift : bShift) + 1 > static_cast<int>(gon::kGridMostPlaces)) {
         continue;
       }
       gon::GridSum sum;
-      gon::AddOnGrid(sum, gon::OnGrid(a.Significand(), static_cast<unsigned>(aShift), a.SignBit()));
-      gon::AddOnGrid(sum, gon::OnGrid(b.Significand(), static_cast<unsigned>(bShift), b.SignBit()));
+      gon::AddOnGrid(sum, a.Significand(), static_cast<unsigned>(aShift), a.SignBit() ? ~std::uint64_t{0} : 0);
+      gon::AddOnGrid(sum, b.Significand(), static_cast<unsigned>(bShift), b.SignBit() ? ~std::uint64_t{0} : 0);
       Compare("+ (grid)", a, b, general, 0, gon::FromGrid(sum, field), 0);
     }
   }

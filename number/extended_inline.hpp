@@ -68,7 +68,7 @@ template <bool kCheckB = true>
 
 // Sums of normal values on a grid: a 128-bit two's complement count of units, the unit the
 // last place of a significand with exponent field `field` (a sum's field minus its shift).
-// A term m x 2^shift is exact on the grid for a shift in [0, 62], and a sum rounded to 64
+// A term m x 2^shift is exact on the grid for a shift in [1, 62], and a sum rounded to 64
 // significant bits there (AddOnGrid) is what Add rounds, bit for bit, while the grid holds:
 // the field at least 64 (a grid value of one unit is normal) and at most 0x7FFE - 62 (one of
 // 2^126 units is finite), and every sum below 2^126 units, which n terms with shifts up to
@@ -83,23 +83,21 @@ inline constexpr int kGridLeastField = 64;
 inline constexpr int kGridMostField = 0x7FFE - 62;
 inline constexpr unsigned kGridMostPlaces = 61;
 
-// A significand m (top bit set) shifted up by `shift` (at most 63; a valid term's at most 62),
-// negated when `negative`.
-[[gnu::always_inline]] inline GridSum OnGrid(std::uint64_t m, unsigned shift, bool negative) {
-  const std::uint64_t neg = 0 - static_cast<std::uint64_t>(negative);
-  const std::uint64_t lo = m << shift, hi = (m >> 1) >> (63 - shift);
-  // -(hi:lo) = ~hi:~lo + 1, which carries into the top word only when lo is 0.
-  return {(lo ^ neg) - neg, (hi ^ neg) + (neg & static_cast<std::uint64_t>(lo == 0))};
-}
-
-// sum := sum + term, rounded to 64 significant bits, to nearest, ties to even.
-[[gnu::always_inline]] inline void AddOnGrid(GridSum& sum, GridSum term) {
-  const std::uint64_t lo = sum.lo + term.lo;
-  const std::uint64_t hi = sum.hi + term.hi + static_cast<std::uint64_t>(lo < term.lo);
+// sum := sum + m x 2^shift, or sum - m x 2^shift when `negate` (0 or all ones), rounded to 64
+// significant bits, to nearest, ties to even. A shift of 1 to 63 (a term's on its grid: to 62).
+[[gnu::always_inline]] inline void AddOnGrid(GridSum& sum, std::uint64_t m, unsigned shift, std::uint64_t negate) {
+  // A difference as sum + ~term + 1, which carries into the top word past the low word's all ones.
+  const std::uint64_t termLo = (m << shift) ^ negate, termHi = (m >> ((0u - shift) & 63u)) ^ negate;
+  const std::uint64_t partLo = sum.lo + termLo;
+  const std::uint64_t lo = partLo - negate;
+  const std::uint64_t hi = sum.hi + termHi + static_cast<std::uint64_t>(partLo < termLo) +
+                           (negate & static_cast<std::uint64_t>(lo == 0));
   // The places below the 64 kept: as many as the top word has bits, read on the ones'
   // complement of a negative sum, which has the magnitude's width but at a power of two, where
   // one place less leaves the value as it is.
-  const auto places = static_cast<unsigned>(std::bit_width(hi ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) >> 63)));
+  // (The width of x below 2^63 as the highest bit of 2x + 1, never 0: no branch for x = 0.)
+  const std::uint64_t top = hi ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) >> 63);
+  const auto places = static_cast<unsigned>(63 - std::countl_zero((top << 1) | 1u));
   const std::uint64_t below = (std::uint64_t{1} << places) - 1;
   // Just under half the last kept place, plus that place's bit, carries exactly when the sum
   // rounds up; on a two's complement sum truncation rounds down, for either sign.

@@ -30,13 +30,13 @@ struct Workspace {
   // All nodes +0 but node 0 = -1, an empty batch.
   void Reset();
 
-  // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted,
-  // on its line's grid (extended_inline.hpp): the table entry is final when its term is read (a
-  // node written in the batch flushes it).
+  // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted:
+  // the table entry is final when its term is read (a node written in the batch flushes it).
   struct Term {
-    GridSum product;
+    std::uint64_t significand;  // of the product, its top bit replaced by the signed product's sign
+    std::uint32_t field;        // its exponent field
+    std::uint32_t node;         // bit 31: subtracted
     std::int32_t coefficient;
-    std::uint32_t node;  // bit 31: subtracted
   };
   struct RootLine {
     std::int32_t target;
@@ -87,12 +87,8 @@ class LaneMachine {
   std::int32_t LastNode() const { return lastNode_; }
 
   void ResetAccumulator() {
-    if (!w_.productBegin.empty()) EndLine();
     if (w_.productBegin.size() == kMaxProducts) Flush();
     w_.productBegin.push_back(static_cast<std::uint32_t>(w_.terms.size()));
-    lineField_ = kNoField;
-    lineShift_ = 0;
-    lineOff_ = 0;
   }
   [[gnu::always_inline]] void Term(std::int32_t c, std::int32_t k, bool minus) {
     if (Pending(k)) FlushBeforeLastProduct();
@@ -108,17 +104,12 @@ class LaneMachine {
       unsigned flags = 0;
       product = MulInline(Extended::FromInt32(c), x, flags);
       const bool normal = product.ExponentField() - 1u < 0x7FFEu && product.Significand() >> 63 != 0;
-      lineOff_ |= static_cast<std::uint32_t>(!normal);
+      if (!normal) offProducts_ |= 1u << (w_.productBegin.size() - 1);
     }
-    // The line's grid puts its first term 30 places up: room for the smaller terms below it
-    // and the larger ones and the sum's growth above.
-    const auto field = static_cast<std::int32_t>(product.ExponentField());
-    if (lineField_ == kNoField) [[unlikely]] StartGrid(field);
-    const auto shift = static_cast<std::uint32_t>(field - lineField_);
-    lineOff_ |= static_cast<std::uint32_t>(shift > kGridMostPlaces);
-    lineShift_ = std::max(lineShift_, shift);
-    w_.terms.push_back({OnGrid(product.Significand(), shift & 63u, minus != product.SignBit()), c,
-                        static_cast<std::uint32_t>(k) | (static_cast<std::uint32_t>(minus) << 31)});
+    // (A normal significand's top bit is set: the sign takes its place.)
+    const auto negative = static_cast<std::uint64_t>(minus != product.SignBit());
+    w_.terms.push_back({(product.Significand() & ~kTop) | negative << 63, product.ExponentField(),
+                        static_cast<std::uint32_t>(k) | static_cast<std::uint32_t>(minus) << 31, c});
   }
   void AddTerm(std::int32_t c, std::int32_t k) { Term(c, k, false); }
   void SubtractTerm(std::int32_t c, std::int32_t k) { Term(c, k, true); }
@@ -136,22 +127,26 @@ class LaneMachine {
 
  private:
   static constexpr unsigned kLanes = 4;
-  static constexpr std::int32_t kNoField = INT32_MIN;
+  // A line's grid puts its first term 30 places up: room for the smaller terms below it and
+  // the larger ones and the sum's growth above.
   static constexpr std::int32_t kFirstShift = 30;
 
-  void StartGrid(std::int32_t field) {
-    lineField_ = field - kFirstShift;
-    lineOff_ |= static_cast<std::uint32_t>(lineField_ < kGridLeastField || lineField_ > kGridMostField);
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+  static std::uint32_t ShiftOn(std::int32_t field, const Workspace::Term& t) {
+    return t.field - static_cast<std::uint32_t>(field);
   }
 
-  // The line being read is complete (or about to be evaluated so far): whether its sum can be
-  // taken on its grid.
-  void EndLine() {
-    const std::size_t last = w_.productBegin.size() - 1;
-    const auto n = static_cast<std::uint32_t>(w_.terms.size()) - w_.productBegin[last];
-    const bool fits = lineOff_ == 0 && lineShift_ + static_cast<std::uint32_t>(std::bit_width(n - (n != 0))) <= kGridMostPlaces;
-    offProducts_ = (offProducts_ & ~(1u << last)) | (static_cast<std::uint32_t>(!fits) << last);
-    fields_[last] = lineField_;
+  // Whether the line's sum can be taken on the grid of `field`, from its terms' largest shift
+  // less one (a term at the grid's bottom or below it has a huge one).
+  bool FitsGrid(const Workspace::Term* begin, std::uint32_t length, std::int32_t field) const {
+    std::uint32_t most = 0;
+    for (std::uint32_t i = 0; i < length; ++i) most = std::max(most, ShiftOn(field, begin[i]) - 1);
+    return GridHolds(field, most, length);
+  }
+  static bool GridHolds(std::int32_t field, std::uint32_t mostShiftLessOne, std::uint32_t length) {
+    return field >= kGridLeastField && field <= kGridMostField &&
+           mostShiftLessOne < kGridMostPlaces - static_cast<std::uint32_t>(std::bit_width(length - (length != 0)));
   }
 
   bool Pending(std::int32_t k) const {
@@ -163,8 +158,9 @@ class LaneMachine {
   void FlushBeforeLastProduct() {
     const std::size_t last = w_.productBegin.size() - 1;
     const std::uint32_t begin = w_.productBegin[last];
+    const std::uint32_t lastOff = (offProducts_ >> last) & 1u;
     Evaluate(last);
-    offProducts_ = 0;
+    offProducts_ = lastOff;
     w_.terms.erase(w_.terms.begin(), w_.terms.begin() + static_cast<std::ptrdiff_t>(begin));
     w_.productBegin.assign(1, 0);
   }
@@ -175,28 +171,44 @@ class LaneMachine {
   }
 
   // Products `first` to `first + kN - 1` side by side as far as the shortest goes, the rest of
-  // each on its own, each on its grid from +0 (the first term then is the sum, exactly). A line
-  // marked when read is evaluated again step by step.
+  // each on its own, each on its grid (extended_inline.hpp) from +0: the first term then is the
+  // sum, exactly. Whether the grids held is known at the end, from the largest shift of all
+  // lanes (then of each, when that is too large); a line that leaves its grid, or one marked
+  // when read, is evaluated again step by step.
   template <unsigned kN>
   void Lanes(std::size_t first) {
     const Workspace::Term* begin[kN];
     std::uint32_t length[kN];
+    std::int32_t field[kN];
     GridSum sum[kN];
-    std::uint32_t common = UINT32_MAX;
+    std::uint32_t common = UINT32_MAX, longest = 0;
     for (unsigned l = 0; l < kN; ++l) {
       begin[l] = w_.terms.data() + w_.productBegin[first + l];
       length[l] = End(first + l) - w_.productBegin[first + l];
       common = std::min(common, length[l]);
+      longest = std::max(longest, length[l]);
+      field[l] = length[l] != 0 ? static_cast<std::int32_t>(begin[l][0].field) - kFirstShift : kGridLeastField;
     }
+    std::uint32_t most = 0;  // the largest shift less one of any lane
+    auto add = [&](unsigned l, const Workspace::Term& t) {
+      const std::uint32_t shift = ShiftOn(field[l], t);
+      most = std::max(most, shift - 1);
+      AddOnGrid(sum[l], t.significand | kTop, shift & 63u, static_cast<std::uint64_t>(static_cast<std::int64_t>(t.significand) >> 63));
+    };
     for (std::uint32_t i = 0; i < common; ++i) {
       // Unrolled, so that the lanes' sums stay in registers.
 #pragma GCC unroll 4
-      for (unsigned l = 0; l < kN; ++l) AddOnGrid(sum[l], begin[l][i].product);
+      for (unsigned l = 0; l < kN; ++l) add(l, begin[l][i]);
     }
     for (unsigned l = 0; l < kN; ++l) {
-      for (std::uint32_t i = common; i < length[l]; ++i) AddOnGrid(sum[l], begin[l][i].product);
-      sums_[first + l] = FromGrid(sum[l], fields_[first + l]);
-      off_[first + l] = ((offProducts_ >> (first + l)) & 1u) != 0;
+      for (std::uint32_t i = common; i < length[l]; ++i) add(l, begin[l][i]);
+    }
+    bool all = true;
+    for (unsigned l = 0; l < kN; ++l) all = all && GridHolds(field[l], most, longest);
+    for (unsigned l = 0; l < kN; ++l) {
+      const bool fits = all || FitsGrid(begin[l], length[l], field[l]);
+      sums_[first + l] = FromGrid(sum[l], field[l]);
+      off_[first + l] = !fits || ((offProducts_ >> (first + l)) & 1u) != 0;
     }
   }
 
@@ -218,7 +230,6 @@ class LaneMachine {
     // After a failure the batch stays as it was; the evaluation is over.
     if (failed_) return;
     failed_ = true;
-    if (products == w_.productBegin.size() && products != 0) EndLine();
     std::size_t p = 0;
     for (; p + kLanes <= products; p += kLanes) Lanes<kLanes>(p);
     if (p + 2 <= products) {
@@ -266,11 +277,7 @@ class LaneMachine {
   Emit emit_;
   Extended sums_[kMaxProducts];
   bool off_[kMaxProducts] = {};  // evaluated again step by step
-  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch off its grid or with a term not normal
-  std::int32_t fields_[kMaxProducts] = {};  // each product line's grid
-  std::int32_t lineField_ = kNoField;  // the grid of the line being read, from its first term
-  std::uint32_t lineShift_ = 0;        // its largest shift
-  std::uint32_t lineOff_ = 0;          // off its grid or with a term not normal
+  std::uint32_t offProducts_ = 0;  // a bit per product line of the batch with a term that is not normal
   Extended carried_;  // +0: the sum of the last product line evaluated
   Extended sign_;     // +0 until a root line sets it
   bool failed_ = false;

@@ -39,13 +39,13 @@ void ExpectSame(Extended a, Extended b) {
   if (IsNormal(a) && IsNormal(b)) {
     unsigned flags = 0;
     const Extended general = Add(a, b, flags);
-    for (const int aShift : {0, 30, 60}) {
+    for (const int aShift : {1, 30, 60}) {
       const int field = static_cast<int>(a.ExponentField()) - aShift;
       const int bShift = static_cast<int>(b.ExponentField()) - field;
-      if (field < kGridLeastField || field > kGridMostField || bShift < 0 || std::max(aShift, bShift) + 1 > static_cast<int>(kGridMostPlaces)) continue;
+      if (field < kGridLeastField || field > kGridMostField || bShift < 1 || std::max(aShift, bShift) + 1 > static_cast<int>(kGridMostPlaces)) continue;
       GridSum sum;
-      AddOnGrid(sum, OnGrid(a.Significand(), static_cast<unsigned>(aShift), a.SignBit()));
-      AddOnGrid(sum, OnGrid(b.Significand(), static_cast<unsigned>(bShift), b.SignBit()));
+      AddOnGrid(sum, a.Significand(), static_cast<unsigned>(aShift), a.SignBit() ? ~std::uint64_t{0} : 0);
+      AddOnGrid(sum, b.Significand(), static_cast<unsigned>(bShift), b.SignBit() ? ~std::uint64_t{0} : 0);
       ASSERT_EQ(Hex(FromGrid(sum, field)), Hex(general)) << Hex(a) << " + " << Hex(b) << " on the grid of field " << field;
     }
   }
