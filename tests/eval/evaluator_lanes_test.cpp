@@ -149,6 +149,39 @@ TEST(EvaluatorLanes, SameAsStepByStep) {
   for (const char* ending : {"", "EInvalidOp", "EScriptError", "EStringListError"}) EXPECT_GT(endings[ending], 10) << ending;
 }
 
+// Product lines of odd shapes, where the scanner's quick reading of terms hands over to its
+// careful one: the same terms, values and failures as the steps one after the other.
+TEST(EvaluatorLanes, ProductLinesOfAnyShape) {
+  const char* const products[] = {
+      "prod =  + 1*a0 - 2*a0 + 3*a0 - 1*a0 - 1*a0 + 1*a0 - 2*a0 + 1*a0",
+      "prod =  + 1*a0  + 1*a0   - 1*a0",                 // more than one blank
+      "prod =  + 1*a0+ 1*a0-1*a0",                      // none
+      "prod =  + 007*a00 - 1*a0 + 0002*a0",             // leading zeros
+      "prod =  +x1yza0 -+2--a0 - 1*a0",                 // any characters where none is looked at
+      "prod =  + 1*a0 + 12345678901*a0 + 1*a0",         // a run too long
+      "prod =  + 1*a0 + 1*a0 + 1*",                     // a term cut short
+      "prod =  + 1*a0 + 1*a0 x + 1*a0",                 // a stray character
+      "prod =  + 1*a0 + 1*a0 7",
+      "prod =  + 1*a0 + 1*a99999 + 1*a0",               // beyond the table
+      "prod =  + 1*a0 - 1*a0 + 1*a0123",                // the line ends in digits
+      "prod =  + 1*a0 - 1*a0 + 1*a0 12",
+  };
+  for (const char* product : products) {
+    SCOPED_TRACE(product);
+    std::vector<std::string> script(5);
+    script.emplace_back(product);
+    script.emplace_back("a1 = (a0 + Sqrt[a0^2 - 4*prod])/2");
+    script.resize(6088);
+    const Outcome expected = StepByStep(script);
+    VectorLineView inPlace(script);
+    const Outcome actual = Evaluated(inPlace);
+    EXPECT_EQ(actual.failure, expected.failure);
+    EXPECT_EQ(actual.message, expected.message);
+    EXPECT_EQ(actual.lines, expected.lines);
+    EXPECT_EQ(actual.shown, expected.shown);
+  }
+}
+
 // Product lines that leave the lanes' grids, in one batch with lines that stay on them: a
 // zero first term, a zero product of a coefficient above 2, sums that cancel to zero on the
 // way, denormal terms, terms too far apart and too small for a grid. Each
