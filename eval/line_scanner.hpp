@@ -106,6 +106,34 @@ inline void ProductLine(std::string_view& line, Machine& m, std::int64_t positio
       if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
       return static_cast<std::int32_t>(value);
     };
+    // Up to the line's last byte that is no digit, a digit run ends at the latest there: the
+    // terms whose node number starts before it are read without testing for the line's end
+    // (the same terms, as the careful pass below would read them; anything else takes that pass).
+    const char* afterNonDigit = end;  // p when there is none
+    while (afterNonDigit != p && IsDigit(afterNonDigit[-1])) --afterNonDigit;
+    auto run = [&](const char*& q) {
+      const char* const begin = q;
+      std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
+      while (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
+      const auto n = static_cast<std::size_t>(q - begin);
+      if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
+      return static_cast<std::int32_t>(value);
+    };
+    while (afterNonDigit - p > 1) {
+      const char* q = p;
+      if (*q == ' ') ++q;
+      if (*q != '+' && *q != '-') break;
+      const bool minus = *q == '-';
+      if (afterNonDigit - q <= 2) break;
+      q += 2;
+      const std::int32_t c = run(q);
+      if (afterNonDigit - q <= 2) break;
+      q += 2;
+      const std::int32_t k = run(q);
+      if (k > m.LastNode()) [[unlikely]] ThrowNodeOutsideTable(position, k, m.LastNode());
+      m.Term(c, k, minus);
+      p = q;
+    }
     while (p != end) {
       const char* const before = p;
       if (*p == ' ') ++p;

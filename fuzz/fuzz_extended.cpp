@@ -1,6 +1,6 @@
 // The inline Add, Sub and Mul of the evaluators' loops (extended_inline.hpp) against the
-// general ones, bits and flags, on any pair of 80-bit values; the short path of the addition
-// that the evaluator's lanes take on normal operands, wherever it says it holds. Input: a (10 bytes: the sign
+// general ones, bits and flags, on any pair of 80-bit values; the short path of the addition,
+// wherever it says it holds, and the grid sums of the evaluator's lanes, on normal operands. Input: a (10 bytes: the sign
 // and exponent word, then the significand, both big-endian), then b the same way, then one
 // byte: its low bit moves b's exponent to a's plus the signed byte after it (so that the
 // fuzzer meets the close exponents where the short path works), its next bit presets a flag.
@@ -65,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gon::Extended general = gon::Add(a, b, generalFlags);
     const gon::Extended fast = gon::Extended::FromBits(static_cast<std::uint16_t>(s.signExponent), s.significand);
     if (!s.off) Compare("+ (short)", a, b, general, generalFlags & gon::kFlagInexact, fast, s.inexact ? gon::kFlagInexact : 0u);
+    // The lanes' grid sums, with a at the bottom, in the middle and at the top of the grid.
+    for (const int aShift : {1, 30, 60}) {
+      const int field = static_cast<int>(a.ExponentField()) - aShift;
+      const int bShift = static_cast<int>(b.ExponentField()) - field;
+      if (field < gon::kGridLeastField || field > gon::kGridMostField || bShift < 1 ||
+          (aShift > bShift ? aShift : bShift) + 1 > static_cast<int>(gon::kGridMostPlaces)) {
+        continue;
+      }
+      gon::GridSum sum;
+      gon::AddOnGrid(sum, a.Significand(), static_cast<unsigned>(aShift), a.SignBit() ? ~std::uint64_t{0} : 0);
+      gon::AddOnGrid(sum, b.Significand(), static_cast<unsigned>(bShift), b.SignBit() ? ~std::uint64_t{0} : 0);
+      Compare("+ (grid)", a, b, general, 0, gon::FromGrid(sum, field), 0);
+    }
   }
   unsigned generalFlags = preset, fastFlags = preset;
   const gon::Extended general = gon::Mul(a, b, generalFlags);

@@ -66,6 +66,63 @@ template <bool kCheckB = true>
   return {sig, (signExpBig & 0x8000u) | static_cast<std::uint32_t>(exp), !common, sig1 != 0};
 }
 
+// Sums of normal values on a grid: a 128-bit two's complement count of units, the unit the
+// last place of a significand with exponent field `field` (a sum's field minus its shift).
+// A term m x 2^shift is exact on the grid for a shift in [1, 62], and a sum rounded to 64
+// significant bits there (AddOnGrid) is what Add rounds, bit for bit, while the grid holds:
+// the field at least 64 (a grid value of one unit is normal) and at most 0x7FFE - 62 (one of
+// 2^126 units is finite), and every sum below 2^126 units, which n terms with shifts up to
+// s keep when s + ceil(log2 n) <= kGridMostPlaces (each rounding grows a sum by less than
+// 2^-64 of itself). Fewer steps than AddShort and no exceptions to its common case: the
+// operands need no ordering, sum and difference are one addition, and a cancellation is exact.
+struct GridSum {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+};
+inline constexpr int kGridLeastField = 64;
+inline constexpr int kGridMostField = 0x7FFE - 62;
+inline constexpr unsigned kGridMostPlaces = 61;
+
+// sum := sum + m x 2^shift, or sum - m x 2^shift when `negate` (0 or all ones), rounded to 64
+// significant bits, to nearest, ties to even. A shift of 1 to 63 (a term's on its grid: to 62).
+[[gnu::always_inline]] inline void AddOnGrid(GridSum& sum, std::uint64_t m, unsigned shift, std::uint64_t negate) {
+  // A difference as sum + ~term + 1, which carries into the top word past the low word's all ones.
+  const std::uint64_t termLo = (m << shift) ^ negate, termHi = (m >> ((0u - shift) & 63u)) ^ negate;
+  const std::uint64_t partLo = sum.lo + termLo;
+  const std::uint64_t lo = partLo - negate;
+  const std::uint64_t hi = sum.hi + termHi + static_cast<std::uint64_t>(partLo < termLo) +
+                           (negate & static_cast<std::uint64_t>(lo == 0));
+  // The places below the 64 kept: as many as the top word has bits, read on the ones'
+  // complement of a negative sum, which has the magnitude's width but at a power of two, where
+  // one place less leaves the value as it is.
+  // (The width of x below 2^63 as the highest bit of 2x + 1, never 0: no branch for x = 0.)
+  const std::uint64_t top = hi ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) >> 63);
+  const auto places = static_cast<unsigned>(63 - std::countl_zero((top << 1) | 1u));
+  const std::uint64_t below = (std::uint64_t{1} << places) - 1;
+  // Just under half the last kept place, plus that place's bit, carries exactly when the sum
+  // rounds up; on a two's complement sum truncation rounds down, for either sign.
+  const std::uint64_t up = ((below >> 1) + ((lo >> places) & 1u)) & below;
+  const std::uint64_t rounded = lo + up;
+  sum.hi = hi + static_cast<std::uint64_t>(rounded < lo);
+  sum.lo = rounded & ~below;
+}
+
+// A grid sum (at most 64 significant bits, as AddOnGrid leaves it) as an extended value; 0 is +0.
+inline Extended FromGrid(GridSum sum, std::int32_t field) {
+  const std::uint64_t neg = static_cast<std::uint64_t>(static_cast<std::int64_t>(sum.hi) >> 63);
+  const std::uint64_t lo = (sum.lo ^ neg) - neg;
+  const std::uint64_t hi = (sum.hi ^ neg) + (neg & static_cast<std::uint64_t>(sum.lo == 0));
+  if ((hi | lo) == 0) return Extended();
+  const auto sign = static_cast<std::uint32_t>(neg & 0x8000u);
+  if (hi != 0) {
+    const auto width = static_cast<int>(std::bit_width(hi));  // below 63: the sum is below 2^126
+    return Extended::FromBits(static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(field + width)),
+                              (hi << (64 - width)) | (lo >> width));
+  }
+  const int zeros = std::countl_zero(lo);
+  return Extended::FromBits(static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(field - zeros)), lo << zeros);
+}
+
 // a + b, or a - b when `negateB`: the same as Add or Sub, bit for bit and flag for flag. The
 // operation is data, not a branch: on mixed signs it would be a coin toss.
 [[gnu::always_inline]] inline Extended AddInline(Extended a, Extended b, bool negateB, unsigned& flags) {

@@ -12,6 +12,7 @@
 // the batch before it. Flush also before anything leaves the evaluation (an exception) and
 // before the table is read.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,9 +33,9 @@ struct Workspace {
   // A term as read, and its product c x a[k] as the step rounds it, negated when subtracted:
   // the table entry is final when its term is read (a node written in the batch flushes it).
   struct Term {
-    std::uint64_t significand;  // of the signed product
-    std::uint32_t signExponent;
-    std::uint32_t node;  // bit 31: subtracted
+    std::uint64_t significand;  // of the product, its top bit replaced by the signed product's sign
+    std::uint32_t field;        // its exponent field
+    std::uint32_t node;         // bit 31: subtracted
     std::int32_t coefficient;
   };
   struct RootLine {
@@ -105,9 +106,10 @@ class LaneMachine {
       const bool normal = product.ExponentField() - 1u < 0x7FFEu && product.Significand() >> 63 != 0;
       if (!normal) offProducts_ |= 1u << (w_.productBegin.size() - 1);
     }
-    const std::uint32_t sign = minus ? 0x8000u : 0u;
-    w_.terms.push_back({product.Significand(), product.SignExponent() ^ sign,
-                        static_cast<std::uint32_t>(k) | (sign << 16), c});
+    // (A normal significand's top bit is set: the sign takes its place.)
+    const auto negative = static_cast<std::uint64_t>(minus != product.SignBit());
+    w_.terms.push_back({(product.Significand() & ~kTop) | negative << 63, product.ExponentField(),
+                        static_cast<std::uint32_t>(k) | static_cast<std::uint32_t>(minus) << 31, c});
   }
   void AddTerm(std::int32_t c, std::int32_t k) { Term(c, k, false); }
   void SubtractTerm(std::int32_t c, std::int32_t k) { Term(c, k, true); }
@@ -125,6 +127,27 @@ class LaneMachine {
 
  private:
   static constexpr unsigned kLanes = 4;
+  // A line's grid puts its first term 30 places up: room for the smaller terms below it and
+  // the larger ones and the sum's growth above.
+  static constexpr std::int32_t kFirstShift = 30;
+
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+  static std::uint32_t ShiftOn(std::int32_t field, const Workspace::Term& t) {
+    return t.field - static_cast<std::uint32_t>(field);
+  }
+
+  // Whether the line's sum can be taken on the grid of `field`, from its terms' largest shift
+  // less one (a term at the grid's bottom or below it has a huge one).
+  bool FitsGrid(const Workspace::Term* begin, std::uint32_t length, std::int32_t field) const {
+    std::uint32_t most = 0;
+    for (std::uint32_t i = 0; i < length; ++i) most = std::max(most, ShiftOn(field, begin[i]) - 1);
+    return GridHolds(field, most, length);
+  }
+  static bool GridHolds(std::int32_t field, std::uint32_t mostShiftLessOne, std::uint32_t length) {
+    return field >= kGridLeastField && field <= kGridMostField &&
+           mostShiftLessOne < kGridMostPlaces - static_cast<std::uint32_t>(std::bit_width(length - (length != 0)));
+  }
 
   bool Pending(std::int32_t k) const {
     return ((pending_[static_cast<std::size_t>(k) / 64] >> (k % 64)) & 1u) != 0;
@@ -148,40 +171,44 @@ class LaneMachine {
   }
 
   // Products `first` to `first + kN - 1` side by side as far as the shortest goes, the rest of
-  // each on its own. A sum starts as its first term (+0 + t is t, exactly, for a normal t);
-  // a lane that leaves the short path, or a line marked when read, is evaluated again step by
-  // step.
+  // each on its own, each on its grid (extended_inline.hpp) from +0: the first term then is the
+  // sum, exactly. Whether the grids held is known at the end, from the largest shift of all
+  // lanes (then of each, when that is too large); a line that leaves its grid, or one marked
+  // when read, is evaluated again step by step.
   template <unsigned kN>
   void Lanes(std::size_t first) {
     const Workspace::Term* begin[kN];
     std::uint32_t length[kN];
-    std::uint64_t significand[kN];
-    std::uint32_t signExponent[kN];
-    bool off[kN];
-    std::uint32_t common = UINT32_MAX;
+    std::int32_t field[kN];
+    GridSum sum[kN];
+    std::uint32_t common = UINT32_MAX, longest = 0;
     for (unsigned l = 0; l < kN; ++l) {
       begin[l] = w_.terms.data() + w_.productBegin[first + l];
       length[l] = End(first + l) - w_.productBegin[first + l];
       common = std::min(common, length[l]);
-      significand[l] = length[l] != 0 ? begin[l][0].significand : 0;
-      signExponent[l] = length[l] != 0 ? begin[l][0].signExponent : 0;
-      off[l] = ((offProducts_ >> (first + l)) & 1u) != 0;
+      longest = std::max(longest, length[l]);
+      field[l] = length[l] != 0 ? static_cast<std::int32_t>(begin[l][0].field) - kFirstShift : kGridLeastField;
     }
+    std::uint32_t most = 0;  // the largest shift less one of any lane
     auto add = [&](unsigned l, const Workspace::Term& t) {
-      const ShortSum s = AddShort<false>(signExponent[l], significand[l], t.signExponent, t.significand);
-      significand[l] = s.significand;
-      signExponent[l] = s.signExponent;
-      off[l] |= s.off;
+      const std::uint32_t shift = ShiftOn(field[l], t);
+      most = std::max(most, shift - 1);
+      AddOnGrid(sum[l], t.significand | kTop, shift & 63u, static_cast<std::uint64_t>(static_cast<std::int64_t>(t.significand) >> 63));
     };
-    for (std::uint32_t i = 1; i < common; ++i) {
+    for (std::uint32_t i = 0; i < common; ++i) {
       // Unrolled, so that the lanes' sums stay in registers.
 #pragma GCC unroll 4
       for (unsigned l = 0; l < kN; ++l) add(l, begin[l][i]);
     }
     for (unsigned l = 0; l < kN; ++l) {
-      for (std::uint32_t i = std::max(common, 1u); i < length[l]; ++i) add(l, begin[l][i]);
-      sums_[first + l] = Extended::FromBits(static_cast<std::uint16_t>(signExponent[l]), significand[l]);
-      off_[first + l] = off[l];
+      for (std::uint32_t i = common; i < length[l]; ++i) add(l, begin[l][i]);
+    }
+    bool all = true;
+    for (unsigned l = 0; l < kN; ++l) all = all && GridHolds(field[l], most, longest);
+    for (unsigned l = 0; l < kN; ++l) {
+      const bool fits = all || FitsGrid(begin[l], length[l], field[l]);
+      sums_[first + l] = FromGrid(sum[l], field[l]);
+      off_[first + l] = !fits || ((offProducts_ >> (first + l)) & 1u) != 0;
     }
   }
 

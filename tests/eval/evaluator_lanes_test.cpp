@@ -149,9 +149,42 @@ TEST(EvaluatorLanes, SameAsStepByStep) {
   for (const char* ending : {"", "EInvalidOp", "EScriptError", "EStringListError"}) EXPECT_GT(endings[ending], 10) << ending;
 }
 
-// Product lines that leave the lanes' short path, in one batch with lines that stay on it: a
+// Product lines of odd shapes, where the scanner's quick reading of terms hands over to its
+// careful one: the same terms, values and failures as the steps one after the other.
+TEST(EvaluatorLanes, ProductLinesOfAnyShape) {
+  const char* const products[] = {
+      "prod =  + 1*a0 - 2*a0 + 3*a0 - 1*a0 - 1*a0 + 1*a0 - 2*a0 + 1*a0",
+      "prod =  + 1*a0  + 1*a0   - 1*a0",                 // more than one blank
+      "prod =  + 1*a0+ 1*a0-1*a0",                      // none
+      "prod =  + 007*a00 - 1*a0 + 0002*a0",             // leading zeros
+      "prod =  +x1yza0 -+2--a0 - 1*a0",                 // any characters where none is looked at
+      "prod =  + 1*a0 + 12345678901*a0 + 1*a0",         // a run too long
+      "prod =  + 1*a0 + 1*a0 + 1*",                     // a term cut short
+      "prod =  + 1*a0 + 1*a0 x + 1*a0",                 // a stray character
+      "prod =  + 1*a0 + 1*a0 7",
+      "prod =  + 1*a0 + 1*a99999 + 1*a0",               // beyond the table
+      "prod =  + 1*a0 - 1*a0 + 1*a0123",                // the line ends in digits
+      "prod =  + 1*a0 - 1*a0 + 1*a0 12",
+  };
+  for (const char* product : products) {
+    SCOPED_TRACE(product);
+    std::vector<std::string> script(5);
+    script.emplace_back(product);
+    script.emplace_back("a1 = (a0 + Sqrt[a0^2 - 4*prod])/2");
+    script.resize(6088);
+    const Outcome expected = StepByStep(script);
+    VectorLineView inPlace(script);
+    const Outcome actual = Evaluated(inPlace);
+    EXPECT_EQ(actual.failure, expected.failure);
+    EXPECT_EQ(actual.message, expected.message);
+    EXPECT_EQ(actual.lines, expected.lines);
+    EXPECT_EQ(actual.shown, expected.shown);
+  }
+}
+
+// Product lines that leave the lanes' grids, in one batch with lines that stay on them: a
 // zero first term, a zero product of a coefficient above 2, sums that cancel to zero on the
-// way, and denormal terms, which the short path would read with the wrong exponent. Each
+// way, denormal terms, terms too far apart and too small for a grid. Each
 // root's value is its line's sum made visible (+0 as source: sqrt(-4 x sum) / 2).
 TEST(EvaluatorLanes, LinesOffTheShortPath) {
   struct Term {
@@ -166,12 +199,18 @@ TEST(EvaluatorLanes, LinesOffTheShortPath) {
       {{1, 12, false}, {1, 12, true}},                  // ends at +0
       {{1, 10, true}, {1, 11, false}, {1, 10, true}},
       {{2, 12, true}, {1, 0, false}},
+      {{1, 12, true}, {1, 13, true}, {1, 12, false}},   // 100 binades apart: wider than a grid
+      {{1, 14, true}, {1, 10, false}},                  // normals whose difference is denormal
+      {{1, 15, true}, {1, 12, false}},                  // cancels to one last place, on the grid
   };
   evaluator_lanes::Workspace workspace(63490);
   workspace.Reset();
   workspace.table[10] = Extended::FromBits(0x0001, 0x8000000000000000u);
   workspace.table[11] = Extended::FromBits(0x0000, 0x4000000000000001u);
   workspace.table[12] = Extended::FromBits(0x3FFF, 0xC000000000000000u);  // 1.5
+  workspace.table[13] = Extended::FromBits(0x3FFF + 100, 0x8000000000000001u);
+  workspace.table[14] = Extended::FromBits(0x0001, 0x8000000000000001u);
+  workspace.table[15] = Extended::FromBits(0x3FFF, 0xC000000000000001u);
   std::vector<Extended> expected, emitted;
   for (const std::vector<Term>& terms : products) {
     Extended sum;

@@ -34,6 +34,21 @@ void ExpectSame(Extended a, Extended b) {
       ASSERT_EQ(s.inexact, (flags & kFlagInexact) != 0) << Hex(a) << " + " << Hex(b);
     }
   }
+  // The grid sums of the lanes, on the grids where a sum of two may be taken: a at the bottom,
+  // in the middle and at the top of it.
+  if (IsNormal(a) && IsNormal(b)) {
+    unsigned flags = 0;
+    const Extended general = Add(a, b, flags);
+    for (const int aShift : {1, 30, 60}) {
+      const int field = static_cast<int>(a.ExponentField()) - aShift;
+      const int bShift = static_cast<int>(b.ExponentField()) - field;
+      if (field < kGridLeastField || field > kGridMostField || bShift < 1 || std::max(aShift, bShift) + 1 > static_cast<int>(kGridMostPlaces)) continue;
+      GridSum sum;
+      AddOnGrid(sum, a.Significand(), static_cast<unsigned>(aShift), a.SignBit() ? ~std::uint64_t{0} : 0);
+      AddOnGrid(sum, b.Significand(), static_cast<unsigned>(bShift), b.SignBit() ? ~std::uint64_t{0} : 0);
+      ASSERT_EQ(Hex(FromGrid(sum, field)), Hex(general)) << Hex(a) << " + " << Hex(b) << " on the grid of field " << field;
+    }
+  }
   unsigned generalFlags = kStartFlags, inlineFlags = kStartFlags;
   const Extended general = Mul(a, b, generalFlags);
   const Extended fast = MulInline(a, b, inlineFlags);
