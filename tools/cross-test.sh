@@ -168,6 +168,18 @@ rerun_differing() {
   done
 }
 
+# rerun_failed_tests BUILD LOG TESTER...: under wine, the unit tests that failed run once more,
+# for the same stray exit (a unit test once failed there in 0.00 s with no output, and passed
+# in every run before and after); a test that fails again fails the target. Each rerun is said
+# on standard error and appended to LOG.
+rerun_failed_tests() {
+  local build=$1 log=$2
+  shift 2
+  grep -E '^[[:space:]]+[0-9]+ - .* \((Failed|Timeout|Exception)' "$log" | sed 's/^[[:space:]]*/  run once more: /' >&2 || true
+  echo "=== the failed tests once more" >>"$log"
+  "$@" ctest --test-dir "$build" --rerun-failed --no-tests=error --output-on-failure >>"$log" 2>&1
+}
+
 # compare REFERENCE DIR: DIR's results equal the reference ones; lists the differing cases.
 compare() {
   local reference=$1 dir=$2 name same=1 c f
@@ -299,6 +311,9 @@ for t in "${targets[@]}"; do
   if "${tester[@]}" ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
        >"$work/$t-ctest.log" 2>&1; then
     result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) tests)"
+    grep -E 'tests passed|Total Test time' "$work/$t-ctest.log"
+  elif [ "$t" = windows ] && rerun_failed_tests "$build" "$work/$t-ctest.log" "${tester[@]}"; then
+    result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | head -n 1 | cut -d' ' -f3) tests, $(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) run once more)"
     grep -E 'tests passed|Total Test time' "$work/$t-ctest.log"
   else
     result_tests[$t]=FAILED
