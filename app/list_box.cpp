@@ -186,7 +186,6 @@ void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   // The style's rectangles of an item without check box and icon do not depend on its text:
   // asked with one blank, they cost no layout of the line, and rows of one size share them.
-  const QString text = item.text;
   if (rects_.style != style || rects_.size != item.rect.size() || rects_.direction != item.direction ||
       rects_.alignment != item.displayAlignment || rects_.font != item.font) {
     QStyleOptionViewItem origin = item;
@@ -211,7 +210,7 @@ void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & item.rect) : QRegion(item.rect));
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
   const bool enabled = (item.state & QStyle::State_Enabled) != 0;
-  if (!text.isEmpty()) {
+  if (!item.text.isEmpty()) {
     QPalette::ColorGroup group = enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && (item.state & QStyle::State_Active) == 0) group = QPalette::Inactive;
     const bool selected = (item.state & QStyle::State_Selected) != 0;
@@ -223,7 +222,7 @@ void TLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QRect area = textArea.adjusted(margin, 0, -margin, 0);
     const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
                                              QSize(1, static_cast<int>(rects_.height)), area);
-    painter->drawText(QPointF(area.x(), placed.top() + rects_.ascent), text);
+    painter->drawText(QPointF(area.x(), placed.top() + rects_.ascent), item.text);
   }
   if ((item.state & QStyle::State_HasFocus) != 0) {
     QStyleOptionFocusRect focus;

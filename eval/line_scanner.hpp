@@ -36,18 +36,25 @@ inline void RemoveFront(std::string_view& line, std::size_t n) { line.remove_pre
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Collects the digit run at the front of the line and converts it. The run is only copied
-// into a message when it is rejected.
-inline std::int32_t TakeInteger(std::string_view& line) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
+// Converts the digit run at `p` and moves `p` past it. kBounded: the run ends at `end` at the
+// latest; otherwise the caller knows that a byte that is no digit comes first. The run is
+// only copied into a message when it is rejected.
+template <bool kBounded>
+[[gnu::always_inline]] inline std::int32_t TakeRun(const char*& p, const char* end) {
+  const char* const begin = p;
   std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
-  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  while ((!kBounded || p != end) && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
   const auto n = static_cast<std::size_t>(p - begin);
-  line.remove_prefix(n);
-  if (n == 0 || n > 10 || value > 2147483647u) return ConvertLongRun({begin, n});
+  if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
   return static_cast<std::int32_t>(value);
+}
+
+// Collects the digit run at the front of the line and converts it.
+inline std::int32_t TakeInteger(std::string_view& line) {
+  const char* p = line.data();
+  const std::int32_t value = TakeRun<true>(p, line.data() + line.size());
+  line.remove_prefix(static_cast<std::size_t>(p - line.data()));
+  return value;
 }
 
 // A node number names a table entry; anything else would address memory outside the table.
@@ -98,27 +105,11 @@ inline void ProductLine(std::string_view& line, Machine& m, std::int64_t positio
     const char* p = line.data();
     const char* const end = p + line.size();
     auto skip = [&](std::ptrdiff_t n) { p += std::min(n, end - p); };
-    auto integer = [&] {
-      const char* const begin = p;
-      std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
-      while (p != end && IsDigit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
-      const auto n = static_cast<std::size_t>(p - begin);
-      if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
-      return static_cast<std::int32_t>(value);
-    };
     // Up to the line's last byte that is no digit, a digit run ends at the latest there: the
     // terms whose node number starts before it are read without testing for the line's end
     // (the same terms, as the careful pass below would read them; anything else takes that pass).
     const char* afterNonDigit = end;  // p when there is none
     while (afterNonDigit != p && IsDigit(afterNonDigit[-1])) --afterNonDigit;
-    auto run = [&](const char*& q) {
-      const char* const begin = q;
-      std::uint64_t value = 0;  // exact for up to 19 digits; longer runs take the slow way
-      while (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
-      const auto n = static_cast<std::size_t>(q - begin);
-      if (n - 1 >= 10 || value > 2147483647u) [[unlikely]] return ConvertLongRun({begin, n});
-      return static_cast<std::int32_t>(value);
-    };
     while (afterNonDigit - p > 1) {
       const char* q = p;
       if (*q == ' ') ++q;
@@ -126,10 +117,10 @@ inline void ProductLine(std::string_view& line, Machine& m, std::int64_t positio
       const bool minus = *q == '-';
       if (afterNonDigit - q <= 2) break;
       q += 2;
-      const std::int32_t c = run(q);
+      const std::int32_t c = TakeRun<false>(q, end);
       if (afterNonDigit - q <= 2) break;
       q += 2;
-      const std::int32_t k = run(q);
+      const std::int32_t k = TakeRun<false>(q, end);
       if (k > m.LastNode()) [[unlikely]] ThrowNodeOutsideTable(position, k, m.LastNode());
       m.Term(c, k, minus);
       p = q;
@@ -140,9 +131,9 @@ inline void ProductLine(std::string_view& line, Machine& m, std::int64_t positio
       if (p != end && (*p == '+' || *p == '-')) {
         const bool minus = *p == '-';
         skip(2);
-        const std::int32_t c = integer();
+        const std::int32_t c = TakeRun<true>(p, end);
         skip(2);
-        const std::int32_t k = integer();
+        const std::int32_t k = TakeRun<true>(p, end);
         if (k > m.LastNode()) [[unlikely]] ThrowNodeOutsideTable(position, k, m.LastNode());
         m.Term(c, k, minus);
       }
