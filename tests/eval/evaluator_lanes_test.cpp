@@ -150,35 +150,52 @@ TEST(EvaluatorLanes, SameAsStepByStep) {
 }
 
 // Product lines of odd shapes, where the scanner's quick reading of terms hands over to its
-// careful one: the same terms, values and failures as the steps one after the other.
+// careful one: the same terms, values and failures as the steps one after the other. Each
+// shape also after terms of the script's shape, at places that move along the line, and
+// before more of them, so that the quick reading meets it wherever it may.
 TEST(EvaluatorLanes, ProductLinesOfAnyShape) {
-  const char* const products[] = {
-      "prod =  + 1*a0 - 2*a0 + 3*a0 - 1*a0 - 1*a0 + 1*a0 - 2*a0 + 1*a0",
-      "prod =  + 1*a0  + 1*a0   - 1*a0",                 // more than one blank
-      "prod =  + 1*a0+ 1*a0-1*a0",                      // none
-      "prod =  + 007*a00 - 1*a0 + 0002*a0",             // leading zeros
-      "prod =  +x1yza0 -+2--a0 - 1*a0",                 // any characters where none is looked at
-      "prod =  + 1*a0 + 12345678901*a0 + 1*a0",         // a run too long
-      "prod =  + 1*a0 + 1*a0 + 1*",                     // a term cut short
-      "prod =  + 1*a0 + 1*a0 x + 1*a0",                 // a stray character
-      "prod =  + 1*a0 + 1*a0 7",
-      "prod =  + 1*a0 + 1*a99999 + 1*a0",               // beyond the table
-      "prod =  + 1*a0 - 1*a0 + 1*a0123",                // the line ends in digits
-      "prod =  + 1*a0 - 1*a0 + 1*a0 12",
+  const std::string products[] = {
+      "+ 1*a0 - 2*a0 + 3*a0 - 1*a0 - 1*a0 + 1*a0 - 2*a0 + 1*a0",
+      "+ 1*a0  + 1*a0   - 1*a0",                 // more than one blank
+      "+ 1*a0+ 1*a0-1*a0",                       // none
+      "+ 007*a00 - 1*a0 + 0002*a0",              // leading zeros
+      "+x1yza0 -+2--a0 - 1*a0",                  // any characters where none is looked at
+      "+ 1*a0 + 12345678901*a0 + 1*a0",          // a run too long
+      "+ 1*a0 + 1*a0 + 1*",                      // a term cut short
+      "+ 1*a0 + 1*a0 x + 1*a0",                  // a stray character
+      "+ 1*a0 + 1*a0 7",
+      "+ 1*a0 + 1*a99999 + 1*a0",                // beyond the table
+      "+ 1*a0 + 1*a63491 + 1*a0",
+      "+ 1*a0 - 1*a0 + 1*a0123",                 // the line ends in digits
+      "+ 1*a0 - 1*a0 + 1*a0 12",
+      "+ 1234567*a0 - 7654321*a0 + 9999999*a0",  // long runs
+      "+ 1234567890*a0 - 1*a00000000 + 1*a0",
+      "+ *a0 + 1*a0",                            // no digits
+      "+ 1*a0 / 1*a0",                           // a character that is almost a sign
+      "+ 1*a0 ) 1*a0",
+      "+ 1*a0 + 1\xB1*a0 + 1\xB0*a0",           // a digit with the top bit set is none
+      "- 0*a0 + 1*a63490 + 3*a0",
   };
-  for (const char* product : products) {
-    SCOPED_TRACE(product);
-    std::vector<std::string> script(5);
-    script.emplace_back(product);
-    script.emplace_back("a1 = (a0 + Sqrt[a0^2 - 4*prod])/2");
-    script.resize(6088);
-    const Outcome expected = StepByStep(script);
-    VectorLineView inPlace(script);
-    const Outcome actual = Evaluated(inPlace);
-    EXPECT_EQ(actual.failure, expected.failure);
-    EXPECT_EQ(actual.message, expected.message);
-    EXPECT_EQ(actual.lines, expected.lines);
-    EXPECT_EQ(actual.shown, expected.shown);
+  std::string padding;  // terms of the script's shape, seven bytes each
+  for (int i = 0; i < 11; ++i) padding += i % 2 == 0 ? "+ 2*a0 " : "- 1*a0 ";
+  for (const std::string& product : products) {
+    for (std::size_t before = 0; before <= padding.size(); before += 7) {
+      for (const char* after : {"", " - 1*a0 + 2*a0 - 1*a0 + 2*a0 - 1*a0 + 2*a0 - 1*a0 + 2*a0 - 1*a0 + 2*a0"}) {
+        const std::string text = "prod =  " + padding.substr(0, before) + product + after;
+        SCOPED_TRACE(text);
+        std::vector<std::string> script(5);
+        script.push_back(text);
+        script.emplace_back("a1 = (a0 + Sqrt[a0^2 - 4*prod])/2");
+        script.resize(6088);
+        const Outcome expected = StepByStep(script);
+        VectorLineView inPlace(script);
+        const Outcome actual = Evaluated(inPlace);
+        EXPECT_EQ(actual.failure, expected.failure);
+        EXPECT_EQ(actual.message, expected.message);
+        EXPECT_EQ(actual.lines, expected.lines);
+        EXPECT_EQ(actual.shown, expected.shown);
+      }
+    }
   }
 }
 
