@@ -308,6 +308,7 @@ for t in "${targets[@]}"; do
     tester=()
     echo "  unit tests under ${qemu[$t]}"
   fi
+  bash tools/seed-test-costs.sh build/default "$build"
   if "${tester[@]}" ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
        >"$work/$t-ctest.log" 2>&1; then
     result_tests[$t]="ok ($(grep -Eo 'out of [0-9]+' "$work/$t-ctest.log" | tail -n 1 | cut -d' ' -f3) tests)"

@@ -10,8 +10,15 @@
 # sources of the installed versions (a deb-src entry of our own for the archive), static,
 # into build/cross/sysroot/x86_64-w64-mingw32/usr, once per version and machine (kept in
 # ~/.cache/gon65537, or $GON_CACHE_DIR).
+#   bash tools/setup-cross.sh [--packages]   (--packages: only install the packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+packages_only=
+case ${1:-} in
+  "") ;;
+  --packages) packages_only=1 ;;
+  *) echo "usage: $0 [--packages]" >&2; exit 2 ;;
+esac
 
 packages=(
   g++-mingw-w64-x86-64-posix
@@ -62,6 +69,7 @@ fi
 if [ ${#missing[@]} -ne 0 ]; then
   as_root apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+[ -n "$packages_only" ] && exit 0
 
 # Unpacks the target packages once per version (the stamp holds the versions unpacked). The
 # header-only libraries (architecture "all") go into every sysroot, the Windows one included.
