@@ -7,10 +7,17 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__linux__) && defined(__GLIBC__) && defined(__x86_64__)
+#include <malloc.h>
+#include <sys/mman.h>
+#define GON_LARGE_PAGES 1
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -44,6 +51,36 @@ void UseBinaryStandardStreams() {
 void IgnoreBrokenPipe() {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+void UseLargePagesForTheHeap() {
+#ifdef GON_LARGE_PAGES
+  constexpr std::size_t kPad = std::size_t{16} << 20;
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  // Kept, not trimmed away when freed: what a command frees it takes again.
+  if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kPad)) != 1 || mallopt(M_TOP_PAD, static_cast<int>(kPad)) != 1) {
+    return;
+  }
+  // Allocations from the heap (each below malloc's threshold for a mapping of its own) until
+  // it grows, by the pad; only what the break moved by is advised, so a heap that is not
+  // glibc's (where the break stays) is left alone.
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  void* taken[4] = {};
+  for (void*& block : taken) {
+    block = std::malloc(120 * 1024);
+    if (block == nullptr || reinterpret_cast<std::uintptr_t>(sbrk(0)) != before) break;
+  }
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (after >= before + kPad) {
+    const std::uintptr_t from = (before + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = after & ~(kLargePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  for (void* block : taken) std::free(block);
+  // Back to malloc's default pad: a later growth, not advised, gains nothing by it, and under a
+  // limit of address space the pad would ask for 16 MiB more than is needed.
+  mallopt(M_TOP_PAD, 128 * 1024);
 #endif
 }
 

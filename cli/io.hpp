@@ -22,6 +22,14 @@ void UseBinaryStandardStreams();
 // A reader that goes away must give a write error and a failing status, not end the process.
 void IgnoreBrokenPipe();
 
+// The heap of the MPFR-heavy commands (report and check at thousands of bits touch about 10 MiB
+// of numbers) in 2 MiB pages where the kernel gives them on request: a page fault costs
+// microseconds, in a virtual machine more, and one 2 MiB page saves 511 of them. On x86-64
+// Linux with glibc: malloc's heap grows by 16 MiB at once, and that growth is marked for
+// transparent huge pages. Nothing elsewhere, nor where another allocator (a sanitizer's) holds
+// the heap.
+void UseLargePagesForTheHeap();
+
 // Reading failed; `reason` says why in the system's words.
 struct ReadFailure {
   std::string reason;

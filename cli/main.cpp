@@ -280,6 +280,7 @@ int Commands(int argc, char** argv) {
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
   IgnoreBrokenPipe();
+  UseLargePagesForTheHeap();
   return ExitStatusOf(std::cerr, [&] {
     std::ios::sync_with_stdio(false);  // allocates the streams' buffers: it may run out of memory too
     return Commands(argc, argv);

@@ -37,12 +37,11 @@ MpfrNumber ExactSine(std::uint64_t t, std::uint64_t n, mpfr_prec_t bits) {
 // Keeps every value exactly, to be judged once the clock has stopped.
 class Collector final : public ChainSink {
  public:
-  Collector(mpfr_prec_t bits, char mark) : bits_(bits), mark_(mark) {}
+  Collector(mpfr_prec_t bits, char mark) : values(bits), bits_(bits), mark_(mark) {}
 
   void Result(std::int32_t node, const ChainValue& value) override {
     nodes.push_back(node);
-    values.emplace_back(bits_);
-    value.CopyTo(values.back().get());
+    value.CopyTo(values.Add());
   }
   void Coordinate(std::int64_t, const ChainValue& value) override {
     x.emplace(bits_);
@@ -52,7 +51,7 @@ class Collector final : public ChainSink {
   }
 
   std::vector<std::int32_t> nodes;
-  std::vector<MpfrNumber> values;
+  MpfrStore values;
   std::optional<MpfrNumber> x;
   std::optional<Extended> x80;
   std::string shown;
@@ -158,7 +157,7 @@ ChainAccuracy MeasureChain(const ExactReference& exact, const std::vector<std::s
   r.steps.reserve(sink.nodes.size());
   for (std::size_t i = 0; i < sink.nodes.size(); ++i) {
     StepError step{sink.nodes[i], exact.order.at(i).level, MpfrNumber(53)};
-    mpfr_sub(step.absError.get(), sink.values[i].get(), exact.Value(sink.nodes[i]), MPFR_RNDN);
+    mpfr_sub(step.absError.get(), sink.values[i], exact.Value(sink.nodes[i]), MPFR_RNDN);
     mpfr_abs(step.absError.get(), step.absError.get(), MPFR_RNDN);
     if (!r.steps.empty() && mpfr_greater_p(step.absError.get(), r.steps[r.worst].absError.get())) {
       r.worst = r.steps.size();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -45,6 +44,7 @@ class MpfrMachine {
  public:
   MpfrMachine(std::int32_t lastNode, mpfr_prec_t bits, const ChainOptions& options, ChainSink& results)
       : slots_(static_cast<std::size_t>(lastNode) + 1, kUnwritten),
+        values_(bits),
         lastNode_(lastNode),
         bits_(bits),
         digits_(ChainDigits(static_cast<int>(bits))),
@@ -128,7 +128,7 @@ class MpfrMachine {
     const double ea = BoundAt(x);
     const mpfr_srcptr b = At(y);
     const double eb = BoundAt(y);
-    const mpfr_ptr value = Slot(target);  // values_ is a deque: a and b stay where they are
+    const mpfr_ptr value = Slot(target);  // values_ keeps its numbers where they are: a and b too
     // m x e, where an exact zero times an infinite bound (none proven) is still an exact zero.
     const auto times = [](double m, double e) { return m == 0 || e == 0 ? 0.0 : m * e; };
     double bound = 0;
@@ -287,7 +287,7 @@ class MpfrMachine {
 
   mpfr_srcptr At(std::int32_t k) const {
     const std::int32_t slot = slots_[static_cast<std::size_t>(k)];
-    return slot == kUnwritten ? zero_.get() : values_[static_cast<std::size_t>(slot)].get();
+    return slot == kUnwritten ? zero_.get() : values_[static_cast<std::size_t>(slot)];
   }
   // Nodes never written are +0 exactly, node 0 is -1 exactly.
   double BoundAt(std::int32_t k) const {
@@ -299,22 +299,22 @@ class MpfrMachine {
     std::int32_t& slot = slots_[static_cast<std::size_t>(k)];
     if (slot == kUnwritten) {
       slot = static_cast<std::int32_t>(values_.size());
-      values_.emplace_back(bits_);
+      values_.Add();
       bounds_.push_back(0);
       if (fixed_) fixedValues_.push_back(fixed_->New());
     }
-    return values_[static_cast<std::size_t>(slot)].get();
+    return values_[static_cast<std::size_t>(slot)];
   }
 
   // Node k has its new value: on the grid too.
   void Stored(std::int32_t k) {
     if (!fixed_) return;
     const auto slot = static_cast<std::size_t>(slots_[static_cast<std::size_t>(k)]);
-    fixed_->Set(fixedValues_[slot], values_[slot].get());
+    fixed_->Set(fixedValues_[slot], values_[slot]);
   }
 
   std::vector<std::int32_t> slots_;  // node -> index into values_ and bounds_
-  std::deque<MpfrNumber> values_;
+  MpfrStore values_;
   std::vector<double> bounds_;
   std::int32_t lastNode_;
   mpfr_prec_t bits_;

@@ -47,16 +47,14 @@ void Rotate(MpfrNumber& c, MpfrNumber& s, const MpfrNumber& rc, const MpfrNumber
 }
 
 // Powers 0 .. count - 1 of the root (rc, rs), by rotation.
-void RotationTable(std::vector<MpfrNumber>& cos, std::vector<MpfrNumber>& sin, const MpfrNumber& rc,
-                   const MpfrNumber& rs, std::int32_t count, mpfr_prec_t w) {
+void RotationTable(MpfrStore& cos, MpfrStore& sin, const MpfrNumber& rc, const MpfrNumber& rs, std::int32_t count,
+                   mpfr_prec_t w) {
   MpfrNumber c(w), s(w), scratch(w);
   mpfr_set_ui(c.get(), 1, MPFR_RNDN);
   mpfr_set_ui(s.get(), 0, MPFR_RNDN);
-  cos.reserve(static_cast<std::size_t>(count));
-  sin.reserve(static_cast<std::size_t>(count));
   for (std::int32_t k = 0; k < count; ++k) {
-    cos.push_back(c);
-    sin.push_back(s);
+    mpfr_set(cos.Add(), c.get(), MPFR_RNDN);
+    mpfr_set(sin.Add(), s.get(), MPFR_RNDN);
     Rotate(c, s, rc, rs, scratch);
   }
 }
@@ -64,7 +62,12 @@ void RotationTable(std::vector<MpfrNumber>& cos, std::vector<MpfrNumber>& sin, c
 // The two short tables: the powers w^lo (lo < B) of w = exp(2 pi i / p) and W^hi (hi < H) of
 // W = w^B, each a sine and cosine, then rotations.
 struct RootTables {
-  RootTables(std::int32_t p, int n, mpfr_prec_t w) : split(SplitFor(n)) {
+  RootTables(std::int32_t p, int n, mpfr_prec_t w)
+      : split(SplitFor(n)),
+        lowCos(w, static_cast<std::size_t>(split.base)),
+        lowSin(w, static_cast<std::size_t>(split.base)),
+        highCos(w, static_cast<std::size_t>(split.highs)),
+        highSin(w, static_cast<std::size_t>(split.highs)) {
     MpfrNumber c(w), s(w);
     RootOfUnity(c.get(), s.get(), 1, p);
     RotationTable(lowCos, lowSin, c, s, split.base, w);
@@ -72,7 +75,7 @@ struct RootTables {
     RotationTable(highCos, highSin, c, s, split.highs, w);
   }
   Split split;
-  std::vector<MpfrNumber> lowCos, lowSin, highCos, highSin;
+  MpfrStore lowCos, lowSin, highCos, highSin;
 };
 
 thread_local std::function<void(double)> progressHook;
@@ -86,7 +89,7 @@ void Report(double fraction) {
 class DepthFirstSum {
  public:
   DepthFirstSum(std::int32_t p, int n, std::span<const std::int32_t> powers, mpfr_prec_t w,
-                const std::vector<std::int32_t>& slot, std::vector<MpfrNumber>& values)
+                const std::vector<std::int32_t>& slot, MpfrStore& values)
       : p_(p), deepest_(n - 1), roots_(p, n, w), powers_(powers), slot_(slot), values_(values) {
     for (int l = 0; l <= deepest_; ++l) acc_.emplace_back(w);
   }
@@ -103,8 +106,7 @@ class DepthFirstSum {
       if (x > p_ - x) x = p_ - x;  // cos is even: x <= (p - 1) / 2 from here on
       const auto hi = static_cast<std::size_t>(x / roots_.split.base);
       const auto lo = static_cast<std::size_t>(x % roots_.split.base);
-      mpfr_fmms(out, roots_.highCos[hi].get(), roots_.lowCos[lo].get(), roots_.highSin[hi].get(), roots_.lowSin[lo].get(),
-                MPFR_RNDN);
+      mpfr_fmms(out, roots_.highCos[hi], roots_.lowCos[lo], roots_.highSin[hi], roots_.lowSin[lo], MPFR_RNDN);
       mpfr_mul_2ui(out, out, 1, MPFR_RNDN);
     } else {
       const std::int32_t width = std::int32_t{1} << level;
@@ -115,7 +117,7 @@ class DepthFirstSum {
       mpfr_add(out, out, child, MPFR_RNDN);
     }
     const std::int32_t s = slot_[static_cast<std::size_t>((std::int32_t{1} << level) - 1 + index)];
-    if (s >= 0) mpfr_set(values_[static_cast<std::size_t>(s)].get(), out, MPFR_RNDN);
+    if (s >= 0) mpfr_set(values_[static_cast<std::size_t>(s)], out, MPFR_RNDN);
   }
 
   std::int32_t p_;
@@ -123,7 +125,7 @@ class DepthFirstSum {
   RootTables roots_;
   std::span<const std::int32_t> powers_;
   const std::vector<std::int32_t>& slot_;
-  std::vector<MpfrNumber>& values_;
+  MpfrStore& values_;
   std::vector<MpfrNumber> acc_;
 };
 
@@ -135,9 +137,9 @@ class DepthFirstSum {
 class DoublingSums {
  public:
   DoublingSums(std::int32_t p, int n, std::span<const std::int32_t> powers, mpfr_prec_t w,
-               const std::vector<std::int32_t>& slot, std::vector<MpfrNumber>& values)
+               const std::vector<std::int32_t>& slot, MpfrStore& values)
       : p_(p), n_(n), deepest_(n - 1), orbit_(n - 1 - std::countr_zero(static_cast<unsigned>(n))), w_(w),
-        roots_(p, n, w), powers_(powers), slot_(slot), values_(values) {
+        roots_(p, n, w), powers_(powers), slot_(slot), values_(values), sums_(w, std::size_t{1} << orbit_) {
     // t(m): h^m = +-2^t(m) mod p.
     const std::int64_t h = powers[static_cast<std::size_t>(std::int32_t{1} << orbit_)];
     std::int64_t hm = 1;
@@ -155,8 +157,7 @@ class DoublingSums {
 
   void Run() {
     const std::int32_t orbits = std::int32_t{1} << orbit_;
-    sums_.reserve(static_cast<std::size_t>(orbits));
-    for (std::int32_t i = 0; i < orbits; ++i) sums_.emplace_back(w_);
+    for (std::int32_t i = 0; i < orbits; ++i) sums_.Add();
     // Threads pay off only for long work: 65537 at a few hundred bits and more.
     const std::int64_t work = static_cast<std::int64_t>(p_ / 2) * w_;
     const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -184,12 +185,12 @@ class DoublingSums {
       if (f) std::rethrow_exception(f);
     }
     // The levels above the orbits, in place: node (l, i) = (l + 1, i) + (l + 1, i + 2^l).
-    for (std::int32_t i = 0; i < orbits; ++i) Keep(orbit_, i, sums_[static_cast<std::size_t>(i)].get());
+    for (std::int32_t i = 0; i < orbits; ++i) Keep(orbit_, i, sums_[static_cast<std::size_t>(i)]);
     for (int l = orbit_ - 1; l >= 0; --l) {
       const std::int32_t width = std::int32_t{1} << l;
       for (std::int32_t i = 0; i < width; ++i) {
-        mpfr_ptr into = sums_[static_cast<std::size_t>(i)].get();
-        mpfr_add(into, into, sums_[static_cast<std::size_t>(i + width)].get(), MPFR_RNDN);
+        mpfr_ptr into = sums_[static_cast<std::size_t>(i)];
+        mpfr_add(into, into, sums_[static_cast<std::size_t>(i + width)], MPFR_RNDN);
         Keep(l, i, into);
       }
     }
@@ -201,15 +202,21 @@ class DoublingSums {
   // not meet here).
   void Keep(int level, std::int32_t index, mpfr_srcptr v) const {
     const std::int32_t s = slot_[static_cast<std::size_t>((std::int32_t{1} << level) - 1 + index)];
-    if (s >= 0) mpfr_set(values_[static_cast<std::size_t>(s)].get(), v, MPFR_RNDN);
+    if (s >= 0) mpfr_set(values_[static_cast<std::size_t>(s)], v, MPFR_RNDN);
   }
 
   // One thread's numbers.
   class Worker {
    public:
-    explicit Worker(const DoublingSums& owner) : o_(owner), a_(owner.w_), b_(owner.w_) {
-      for (int t = 0; t < o_.n_; ++t) cosines_.emplace_back(owner.w_);
-      for (int l = o_.orbit_; l <= o_.deepest_; ++l) acc_.emplace_back(owner.w_);
+    explicit Worker(const DoublingSums& owner)
+        : o_(owner),
+          a_(owner.w_),
+          b_(owner.w_),
+          sum_(owner.w_),
+          cosines_(owner.w_, static_cast<std::size_t>(o_.n_)),
+          acc_(owner.w_) {
+      for (int t = 0; t < o_.n_; ++t) cosines_.Add();
+      for (int l = o_.orbit_ + 1; l <= o_.deepest_; ++l) acc_.Add();
     }
 
     void Orbit(std::int32_t i) {
@@ -219,22 +226,24 @@ class DoublingSums {
       const auto hi = static_cast<std::size_t>(x / r.split.base);
       const auto lo = static_cast<std::size_t>(x % r.split.base);
       // cos(a + b) = cos a cos b - sin a sin b: two products, three roundings.
-      mpfr_mul(a_.get(), r.highCos[hi].get(), r.lowCos[lo].get(), MPFR_RNDN);
-      mpfr_mul(b_.get(), r.highSin[hi].get(), r.lowSin[lo].get(), MPFR_RNDN);
-      mpfr_sub(cosines_[0].get(), a_.get(), b_.get(), MPFR_RNDN);
+      mpfr_mul(a_.get(), r.highCos[hi], r.lowCos[lo], MPFR_RNDN);
+      mpfr_mul(b_.get(), r.highSin[hi], r.lowSin[lo], MPFR_RNDN);
+      mpfr_sub(cosines_[0], a_.get(), b_.get(), MPFR_RNDN);
       for (int t = 1; t < o_.n_; ++t) {
-        mpfr_ptr c = cosines_[static_cast<std::size_t>(t)].get();
-        mpfr_sqr(c, cosines_[static_cast<std::size_t>(t) - 1].get(), MPFR_RNDN);
+        mpfr_ptr c = cosines_[static_cast<std::size_t>(t)];
+        mpfr_sqr(c, cosines_[static_cast<std::size_t>(t) - 1], MPFR_RNDN);
         TwiceLessOne(c);
       }
-      Sum(o_.orbit_, i, i);
-      mpfr_swap(o_.sums_[static_cast<std::size_t>(i)].get(), acc_[0].get());
+      // Summed here and copied once: the other threads write the neighbouring sums.
+      Sum(o_.orbit_, i, i, sum_.get());
+      mpfr_set(o_.sums_[static_cast<std::size_t>(i)], sum_.get(), MPFR_RNDN);
     }
 
    private:
-    // acc_[level - O] = period (level, index) of the subtree of orbit `root`.
-    void Sum(int level, std::int32_t index, std::int32_t root) {
-      mpfr_ptr out = acc_[static_cast<std::size_t>(level - o_.orbit_)].get();
+    // out = period (level, index) of the subtree of orbit `root`. A left child goes into its
+    // parent's `out`, a right one into acc_[its level - O - 1], free while it is computed: what
+    // waits there belongs to nodes of lower levels.
+    void Sum(int level, std::int32_t index, std::int32_t root, mpfr_ptr out) {
       if (level == o_.deepest_) {
         mpfr_set(out, Leaf(index, root, left_), MPFR_RNDN);  // an orbit of one leaf (p = 3)
       } else if (level + 1 == o_.deepest_) {
@@ -247,11 +256,10 @@ class DoublingSums {
         mpfr_add(out, a, b, MPFR_RNDN);
       } else {
         const std::int32_t width = std::int32_t{1} << level;
-        mpfr_ptr child = acc_[static_cast<std::size_t>(level - o_.orbit_) + 1].get();
-        Sum(level + 1, index, root);
-        mpfr_swap(out, child);
-        Sum(level + 1, index + width, root);
-        mpfr_add(out, out, child, MPFR_RNDN);
+        mpfr_ptr right = acc_[static_cast<std::size_t>(level - o_.orbit_)];
+        Sum(level + 1, index, root, out);
+        Sum(level + 1, index + width, root, right);
+        mpfr_add(out, out, right, MPFR_RNDN);
       }
       if (level > o_.orbit_) o_.Keep(level, index, out);
     }
@@ -260,17 +268,17 @@ class DoublingSums {
     // only, under an exponent one higher (exact, never copied).
     mpfr_srcptr Leaf(std::int32_t index, std::int32_t root, mpfr_ptr view) const {
       const int m = (index - root) >> o_.orbit_;
-      const mpfr_srcptr c = cosines_[static_cast<std::size_t>(o_.doublings_[static_cast<std::size_t>(m)])].get();
+      const mpfr_srcptr c = cosines_[static_cast<std::size_t>(o_.doublings_[static_cast<std::size_t>(m)])];
       mpfr_custom_init_set(view, mpfr_custom_get_kind(c), mpfr_regular_p(c) ? mpfr_get_exp(c) + 1 : 0,
                            mpfr_get_prec(c), const_cast<void*>(mpfr_custom_get_significand(c)));
       return view;
     }
 
     const DoublingSums& o_;
-    MpfrNumber a_, b_;
+    MpfrNumber a_, b_, sum_;
     mpfr_t left_, right_;  // two leaves in place
-    std::vector<MpfrNumber> cosines_;  // cos(2 pi x0 2^t / p), t = 0 .. n - 1
-    std::vector<MpfrNumber> acc_;
+    MpfrStore cosines_;  // cos(2 pi x0 2^t / p), t = 0 .. n - 1
+    MpfrStore acc_;      // acc_[l - O - 1]: a right child of level l
   };
 
   std::int32_t p_;
@@ -281,9 +289,9 @@ class DoublingSums {
   RootTables roots_;
   std::span<const std::int32_t> powers_;
   const std::vector<std::int32_t>& slot_;
-  std::vector<MpfrNumber>& values_;
+  MpfrStore& values_;
   std::vector<int> doublings_;  // t(m)
-  mutable std::vector<MpfrNumber> sums_;  // the periods of the orbit level, then those above
+  mutable MpfrStore sums_;  // the periods of the orbit level, then those above
 };
 
 }  // namespace
@@ -348,7 +356,7 @@ mpfr_prec_t ExactPeriods::GuardBits(std::int32_t p, Method method) {
 
 ExactPeriods::ExactPeriods(std::int32_t p, std::span<const std::int32_t> powers, std::span<const std::int32_t> nodes,
                            mpfr_prec_t bits, Method method)
-    : prime_(p), deepest_(FermatExponent(p) - 1), working_(bits + GuardBits(p, method)) {
+    : prime_(p), deepest_(FermatExponent(p) - 1), working_(bits + GuardBits(p, method)), values_(working_, nodes.size()) {
   if (powers.size() != static_cast<std::size_t>(p - 1)) {
     throw std::invalid_argument("ExactPeriods: the power table needs " + std::to_string(p - 1) + " entries");
   }
@@ -362,7 +370,7 @@ ExactPeriods::ExactPeriods(std::int32_t p, std::span<const std::int32_t> powers,
     auto& s = slot_[static_cast<std::size_t>(node)];
     if (s < 0) {
       s = static_cast<std::int32_t>(values_.size());
-      values_.emplace_back(working_);
+      values_.Add();
     }
   }
   if (method == Method::kRotationTables) {
@@ -376,7 +384,7 @@ mpfr_srcptr ExactPeriods::Value(std::int32_t node) const {
   if (node < 0 || static_cast<std::size_t>(node) >= slot_.size() || slot_[static_cast<std::size_t>(node)] < 0) {
     throw std::out_of_range("ExactPeriods: node " + std::to_string(node) + " was not computed");
   }
-  return values_[static_cast<std::size_t>(slot_[static_cast<std::size_t>(node)])].get();
+  return values_[static_cast<std::size_t>(slot_[static_cast<std::size_t>(node)])];
 }
 
 }  // namespace gon

@@ -59,7 +59,7 @@ class ExactPeriods {
   int deepest_;
   mpfr_prec_t working_;
   std::vector<std::int32_t> slot_;  // per node: index into values_, or -1
-  std::vector<MpfrNumber> values_;
+  MpfrStore values_;
 };
 
 }  // namespace gon

@@ -1,5 +1,6 @@
 #include "mpfr_number.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +35,32 @@ Extended WithSign(bool negative, unsigned field, std::uint64_t significand) {
 }
 
 }  // namespace
+
+MpfrStore::MpfrStore(mpfr_prec_t bits, std::size_t expected)
+    : bits_(bits),
+      limbs_(mpfr_custom_get_size(bits) / sizeof(mp_limb_t)),
+      most_(std::max<std::size_t>(kBlockBytes / (limbs_ * sizeof(mp_limb_t)), 1)),
+      next_(std::min(std::max<std::size_t>(expected, 8), most_)) {
+  numbers_.reserve(expected);
+}
+
+mpfr_ptr MpfrStore::Add() {
+  if (used_ == held_) {
+    // Left unwritten until used: the pages of a block's unused tail are never touched.
+    blocks_.push_back(std::make_unique_for_overwrite<mp_limb_t[]>(next_ * limbs_));
+    heads_.push_back(std::make_unique_for_overwrite<__mpfr_struct[]>(next_));
+    held_ = next_;
+    used_ = 0;
+    next_ = std::min(2 * next_, most_);
+  }
+  const mpfr_ptr x = &heads_.back()[used_];
+  mp_limb_t* limbs = blocks_.back().get() + used_ * limbs_;
+  ++used_;
+  mpfr_custom_init(limbs, bits_);
+  mpfr_custom_init_set(x, MPFR_NAN_KIND, 0, bits_, limbs);
+  numbers_.push_back(x);
+  return x;
+}
 
 void ThrowBadAllocFromGmp() { mp_set_memory_functions(Allocate, Reallocate, Free); }
 

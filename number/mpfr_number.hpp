@@ -1,8 +1,11 @@
 #pragma once
 // MPFR numbers for the arithmetic at any precision and for exact references: one owning
 // handle, and exact conversions between MPFR and the 80-bit extended value.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -56,6 +59,43 @@ class MpfrNumber {
   bool OwnsStorage() const { return mpfr_custom_get_significand(x_) != nullptr; }
 
   mpfr_t x_;
+};
+
+// Many numbers of one precision, as for a table or a chain's values: their limbs lie in a few
+// large blocks instead of an allocation each (malloc's time, and fewer pages first touched), and
+// never move, so a number keeps its address until the store goes. Never mpfr_swap a number of
+// the store with one of other storage: the swap exchanges their limbs. New numbers are NaNs, as
+// mpfr_init2 leaves them.
+class MpfrStore {
+ public:
+  // `expected`: how many numbers will come, for the index; none yet.
+  explicit MpfrStore(mpfr_prec_t bits, std::size_t expected = 0);
+  // A copy would share the limbs; a move keeps every number where it is.
+  MpfrStore(const MpfrStore&) = delete;
+  MpfrStore& operator=(const MpfrStore&) = delete;
+  MpfrStore(MpfrStore&&) noexcept = default;
+  MpfrStore& operator=(MpfrStore&&) noexcept = default;
+
+  mpfr_ptr Add();
+  std::size_t size() const { return numbers_.size(); }
+  mpfr_ptr operator[](std::size_t i) { return numbers_[i]; }
+  mpfr_srcptr operator[](std::size_t i) const { return numbers_[i]; }
+  mpfr_ptr back() { return numbers_.back(); }
+
+ private:
+  // Blocks stay below malloc's threshold for a mapping of their own, so that what one store
+  // gives back, the next one takes without touching new pages.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+  mpfr_prec_t bits_;
+  std::size_t limbs_;     // a number's significand
+  std::size_t most_;      // numbers of a block at most
+  std::size_t next_;      // numbers of the next block
+  std::size_t held_ = 0;  // numbers of the last block
+  std::size_t used_ = 0;  // of them in use
+  std::vector<std::unique_ptr<mp_limb_t[]>> blocks_;
+  std::vector<std::unique_ptr<__mpfr_struct[]>> heads_;
+  std::vector<mpfr_ptr> numbers_;
 };
 
 // From now on an allocation that GMP or MPFR cannot get throws std::bad_alloc, instead of their

@@ -34,14 +34,21 @@ FixedSum::FixedSum(mpfr_prec_t bits)
 }
 
 FixedSum::Value FixedSum::New() {
+  if (used_ == held_) {
+    // Blocks below malloc's threshold for a mapping of their own, as MpfrStore's.
+    held_ = std::clamp<std::size_t>(2 * held_, 16, std::max<std::size_t>(64 * 1024 / (width_ * sizeof(mp_limb_t)), 16));
+    store_.push_back(std::make_unique_for_overwrite<mp_limb_t[]>(held_ * width_));
+    used_ = 0;
+  }
   Value value;
-  value.offset = store_.size();
-  store_.resize(store_.size() + width_, 0);
+  value.limbs = store_.back().get() + used_ * width_;
+  ++used_;
+  std::fill(value.limbs, value.limbs + width_, mp_limb_t{0});
   return value;
 }
 
 void FixedSum::Set(Value& value, mpfr_srcptr v) {
-  mp_limb_t* a = store_.data() + value.offset;
+  mp_limb_t* a = value.limbs;
   if (value.sign != 0 || !value.onGrid) std::fill(a, a + width_, mp_limb_t{0});
   value.sign = 0;
   value.onGrid = true;
@@ -109,7 +116,7 @@ bool FixedSum::Add(std::int32_t c, const Value& value, bool subtract) {
   if (!value.onGrid) return false;
   // c = 0 or a zero value: a zero term, which leaves any sum as it is (+0 stays +0 to nearest).
   if (c == 0 || value.sign == 0) return true;
-  const mp_limb_t* v = store_.data() + value.offset;
+  const mp_limb_t* v = value.limbs;
   const int sign = value.sign * (c < 0 ? -1 : 1) * (subtract ? -1 : 1);
   const auto magnitude = static_cast<std::uint32_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
   const mp_limb_t* t = v;

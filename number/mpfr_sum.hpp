@@ -7,6 +7,7 @@
 // 2^-65 or from 2^64 on, and a sum from 2^127 on, are refused: MPFR takes over from there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gmp.h>
@@ -18,7 +19,7 @@ class FixedSum {
  public:
   // A number on the grid, kept in the sum's store: made once, read by many sums.
   struct Value {
-    std::size_t offset = 0;         // its limbs in the store: [offset, offset + width)
+    mp_limb_t* limbs = nullptr;     // its width's limbs in the store (which never move them)
     int sign = 0;                   // -1, +1, or 0 for zero
     std::size_t low = 0, top = 0;   // its nonzero limbs lie in [low, top] (of the width)
     bool onGrid = true;             // false: out of the grid's range, for MPFR alone
@@ -51,7 +52,10 @@ class FixedSum {
   std::size_t width_;      // limbs of each number on the grid
   std::size_t origin_;     // the bit of 2^0
   std::size_t limitBit_;   // the bit of 2^127: no number reaches it
-  std::vector<mp_limb_t> store_;
+  // The numbers' limbs, in blocks that double: none moves, and a block's unused tail is never
+  // touched.
+  std::vector<std::unique_ptr<mp_limb_t[]>> store_;
+  std::size_t held_ = 0, used_ = 0;  // numbers the last block holds, and of them in use
   std::vector<mp_limb_t> sum_, term_;
   int sumSign_ = 0;
   std::size_t sumLow_ = 0, sumTop_ = 0;

@@ -1,4 +1,5 @@
-// The owning MPFR number: what a move leaves behind, and allocation failures that throw.
+// The owning MPFR number: what a move leaves behind, and allocation failures that throw; the
+// store of many numbers of one precision.
 #include "mpfr_number.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ TEST(MpfrNumber, AllocationFailureThrows) {
   mpfr_add(sum.get(), before.get(), before.get(), MPFR_RNDN);
   EXPECT_EQ(mpfr_cmp_d(sum.get(), 3), 0);
 #endif
+}
+
+// Numbers of a store, made across several blocks, then all written before any is read: each
+// keeps its own limbs (a neighbour's writing would show in every limb, as k + 1/3 has all its
+// bits set by turns), its precision and its address; a new one is a NaN. From numbers of a
+// limb to ones larger than a block.
+TEST(MpfrStore, EveryNumberKeepsItsLimbsAndAddress) {
+  struct Case {
+    mpfr_prec_t bits;
+    std::size_t expected, count;
+  };
+  for (const Case c : {Case{2, 0, 100}, Case{64, 0, 1000}, Case{64, 1000, 1000}, Case{4223, 300, 700},
+                       Case{4223, 0, 700}, Case{600000, 0, 5}}) {
+    MpfrStore store(c.bits, c.expected);
+    std::vector<mpfr_ptr> made;
+    for (std::size_t k = 0; k < c.count; ++k) {
+      made.push_back(store.Add());
+      ASSERT_TRUE(mpfr_nan_p(made.back())) << c.bits << " bits, number " << k;
+      ASSERT_EQ(mpfr_get_prec(made.back()), c.bits);
+    }
+    ASSERT_EQ(store.size(), c.count);
+    MpfrNumber third(c.bits);
+    for (std::size_t k = 0; k < c.count; ++k) {
+      mpfr_set_ui(third.get(), 1, MPFR_RNDN);
+      mpfr_div_ui(third.get(), third.get(), 3, MPFR_RNDN);
+      mpfr_add_ui(store[k], third.get(), static_cast<unsigned long>(k), MPFR_RNDN);
+    }
+    for (std::size_t k = 0; k < c.count; ++k) {
+      EXPECT_EQ(store[k], made[k]) << c.bits << " bits, number " << k;
+      mpfr_set_ui(third.get(), 1, MPFR_RNDN);
+      mpfr_div_ui(third.get(), third.get(), 3, MPFR_RNDN);
+      mpfr_add_ui(third.get(), third.get(), static_cast<unsigned long>(k), MPFR_RNDN);
+      EXPECT_TRUE(mpfr_equal_p(store[k], third.get())) << c.bits << " bits, number " << k;
+    }
+  }
 }
 
 }  // namespace
