@@ -36,29 +36,29 @@ Extended WithSign(bool negative, unsigned field, std::uint64_t significand) {
 
 }  // namespace
 
-MpfrStore::MpfrStore(mpfr_prec_t bits, std::size_t expected)
-    : bits_(bits),
-      limbs_(mpfr_custom_get_size(bits) / sizeof(mp_limb_t)),
-      most_(std::max<std::size_t>(kBlockBytes / (limbs_ * sizeof(mp_limb_t)), 1)),
-      next_(std::min(std::max<std::size_t>(expected, 8), most_)) {
-  numbers_.reserve(expected);
-}
+LimbBlocks::LimbBlocks(std::size_t width, std::size_t first)
+    : width_(width),
+      most_(std::max<std::size_t>(64 * 1024 / (width * sizeof(mp_limb_t)), 1)),
+      next_(std::clamp<std::size_t>(first, 1, most_)) {}
 
-mpfr_ptr MpfrStore::Add() {
+mp_limb_t* LimbBlocks::Take() {
   if (used_ == held_) {
-    // Left unwritten until used: the pages of a block's unused tail are never touched.
-    blocks_.push_back(std::make_unique_for_overwrite<mp_limb_t[]>(next_ * limbs_));
-    heads_.push_back(std::make_unique_for_overwrite<__mpfr_struct[]>(next_));
+    blocks_.push_back(std::make_unique_for_overwrite<mp_limb_t[]>(next_ * width_));
     held_ = next_;
     used_ = 0;
     next_ = std::min(2 * next_, most_);
   }
-  const mpfr_ptr x = &heads_.back()[used_];
-  mp_limb_t* limbs = blocks_.back().get() + used_ * limbs_;
-  ++used_;
+  return blocks_.back().get() + used_++ * width_;
+}
+
+MpfrStore::MpfrStore(mpfr_prec_t bits, std::size_t expected)
+    : bits_(bits), limbs_(mpfr_custom_get_size(bits) / sizeof(mp_limb_t), std::max<std::size_t>(expected, 8)) {}
+
+mpfr_ptr MpfrStore::Add() {
+  mp_limb_t* limbs = limbs_.Take();
   mpfr_custom_init(limbs, bits_);
+  const mpfr_ptr x = &heads_.emplace_back();
   mpfr_custom_init_set(x, MPFR_NAN_KIND, 0, bits_, limbs);
-  numbers_.push_back(x);
   return x;
 }
 

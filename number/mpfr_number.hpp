@@ -3,6 +3,7 @@
 // handle, and exact conversions between MPFR and the 80-bit extended value.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,14 +62,33 @@ class MpfrNumber {
   mpfr_t x_;
 };
 
-// Many numbers of one precision, as for a table or a chain's values: their limbs lie in a few
-// large blocks instead of an allocation each (malloc's time, and fewer pages first touched), and
-// never move, so a number keeps its address until the store goes. Never mpfr_swap a number of
-// the store with one of other storage: the swap exchanges their limbs. New numbers are NaNs, as
-// mpfr_init2 leaves them.
+// Limbs for many numbers of one width, in blocks that double up to 64 KiB: below malloc's
+// threshold for a mapping of its own, so that what one owner gives back the next one takes
+// without touching new pages. None moves, and a block's unused tail is never touched.
+class LimbBlocks {
+ public:
+  // `first`: numbers of the first block (at least one).
+  explicit LimbBlocks(std::size_t width, std::size_t first = 16);
+  // `width` limbs, unwritten.
+  mp_limb_t* Take();
+
+ private:
+  std::size_t width_;
+  std::size_t most_;      // numbers of a block at most
+  std::size_t next_;      // numbers of the next block
+  std::size_t held_ = 0;  // numbers of the last block
+  std::size_t used_ = 0;  // of them in use
+  std::vector<std::unique_ptr<mp_limb_t[]>> blocks_;
+};
+
+// Many numbers of one precision, as for a table or a chain's values: their limbs in
+// LimbBlocks instead of an allocation each (malloc's time, and fewer pages first touched), so
+// a number keeps its address until the store goes. Never mpfr_swap a number of the store with
+// one of other storage: the swap exchanges their limbs. New numbers are NaNs, as mpfr_init2
+// leaves them.
 class MpfrStore {
  public:
-  // `expected`: how many numbers will come, for the index; none yet.
+  // `expected`: how many numbers will come, for the first block; none yet.
   explicit MpfrStore(mpfr_prec_t bits, std::size_t expected = 0);
   // A copy would share the limbs; a move keeps every number where it is.
   MpfrStore(const MpfrStore&) = delete;
@@ -77,25 +97,15 @@ class MpfrStore {
   MpfrStore& operator=(MpfrStore&&) noexcept = default;
 
   mpfr_ptr Add();
-  std::size_t size() const { return numbers_.size(); }
-  mpfr_ptr operator[](std::size_t i) { return numbers_[i]; }
-  mpfr_srcptr operator[](std::size_t i) const { return numbers_[i]; }
-  mpfr_ptr back() { return numbers_.back(); }
+  std::size_t size() const { return heads_.size(); }
+  mpfr_ptr operator[](std::size_t i) { return &heads_[i]; }
+  mpfr_srcptr operator[](std::size_t i) const { return &heads_[i]; }
+  mpfr_ptr back() { return &heads_.back(); }
 
  private:
-  // Blocks stay below malloc's threshold for a mapping of their own, so that what one store
-  // gives back, the next one takes without touching new pages.
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
-
   mpfr_prec_t bits_;
-  std::size_t limbs_;     // a number's significand
-  std::size_t most_;      // numbers of a block at most
-  std::size_t next_;      // numbers of the next block
-  std::size_t held_ = 0;  // numbers of the last block
-  std::size_t used_ = 0;  // of them in use
-  std::vector<std::unique_ptr<mp_limb_t[]>> blocks_;
-  std::vector<std::unique_ptr<__mpfr_struct[]>> heads_;
-  std::vector<mpfr_ptr> numbers_;
+  LimbBlocks limbs_;
+  std::deque<__mpfr_struct> heads_;  // a deque: growing moves none
 };
 
 // From now on an allocation that GMP or MPFR cannot get throws std::bad_alloc, instead of their

@@ -25,24 +25,18 @@ FixedSum::FixedSum(mpfr_prec_t bits)
     : bits_(bits),
       origin_(static_cast<std::size_t>((bits + static_cast<mpfr_prec_t>(kLimbBits) - 1) / static_cast<mpfr_prec_t>(kLimbBits)) *
                   kLimbBits +
-              static_cast<std::size_t>(-kLowestExponent)) {
-  limitBit_ = origin_ + kSumBits;
-  // Room above 2^127 for the carry of an addition, and a limb more.
-  width_ = (limitBit_ + 1) / kLimbBits + 2;
+              static_cast<std::size_t>(-kLowestExponent)),
+      limitBit_(origin_ + kSumBits),
+      // Room above 2^127 for the carry of an addition, and a limb more.
+      width_((limitBit_ + 1) / kLimbBits + 2),
+      store_(width_) {
   sum_.assign(width_, 0);
   term_.assign(width_, 0);
 }
 
 FixedSum::Value FixedSum::New() {
-  if (used_ == held_) {
-    // Blocks below malloc's threshold for a mapping of their own, as MpfrStore's.
-    held_ = std::clamp<std::size_t>(2 * held_, 16, std::max<std::size_t>(64 * 1024 / (width_ * sizeof(mp_limb_t)), 16));
-    store_.push_back(std::make_unique_for_overwrite<mp_limb_t[]>(held_ * width_));
-    used_ = 0;
-  }
   Value value;
-  value.limbs = store_.back().get() + used_ * width_;
-  ++used_;
+  value.limbs = store_.Take();
   std::fill(value.limbs, value.limbs + width_, mp_limb_t{0});
   return value;
 }

@@ -13,6 +13,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "mpfr_number.hpp"
+
 namespace gon {
 
 class FixedSum {
@@ -49,13 +51,10 @@ class FixedSum {
   static std::size_t TopBit(const mp_limb_t* a, std::size_t top);
 
   mpfr_prec_t bits_;
-  std::size_t width_;      // limbs of each number on the grid
   std::size_t origin_;     // the bit of 2^0
   std::size_t limitBit_;   // the bit of 2^127: no number reaches it
-  // The numbers' limbs, in blocks that double: none moves, and a block's unused tail is never
-  // touched.
-  std::vector<std::unique_ptr<mp_limb_t[]>> store_;
-  std::size_t held_ = 0, used_ = 0;  // numbers the last block holds, and of them in use
+  std::size_t width_;      // limbs of each number on the grid
+  LimbBlocks store_;       // the numbers' limbs: none moves
   std::vector<mp_limb_t> sum_, term_;
   int sumSign_ = 0;
   std::size_t sumLow_ = 0, sumTop_ = 0;

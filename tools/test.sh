@@ -30,12 +30,10 @@ trap 'kill -- -"$cross_setup" 2>/dev/null || true' EXIT
 # Configure, build and test; a test step fails when it finds no test.
 cmake --preset default
 cmake --build --preset default
-if ! wait "$cross_setup"; then
-  cat "$cross_log" >&2
-  echo "test.sh: preparing the cross builds failed (log: $cross_log)" >&2
-  exit 1
-fi
+cross_status=0
+wait "$cross_setup" || cross_status=$?
 cat "$cross_log" >&2
+[ "$cross_status" -eq 0 ] || { echo "test.sh: preparing the cross builds failed (log: $cross_log)" >&2; exit 1; }
 ctest --preset default
 cmake --preset sanitize
 bash tools/seed-test-costs.sh build/default build/sanitize
